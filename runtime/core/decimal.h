@@ -101,6 +101,8 @@ class Decimal {
   }
 
  private:
+  static Decimal make(unsigned __int128 coef, int scale, bool neg);
+
   unsigned __int128 coef_ = 0;  // < 10^31
   int8_t scale_ = 0;            // 0..31
   bool neg_ = false;            // never set for zero
