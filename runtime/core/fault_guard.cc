@@ -149,7 +149,10 @@ bool run_guarded(void (*fn)(void*), void* arg, FaultInfo* fault) {
   prepare_alt_stack();
   Guard guard;
   guard.outer = t_faults.innermost;
-  if (sigsetjmp(guard.jump, 1) == 0) {
+  // No need to save the signal mask: the handlers run with SA_NODEFER and an empty
+  // sa_mask, so the mask inside a handler is the one in force here. Saving it would
+  // cost a system call per guarded call.
+  if (sigsetjmp(guard.jump, 0) == 0) {
     t_faults.innermost = &guard;
     try {
       fn(arg);
