@@ -140,6 +140,27 @@ int compare_text(std::string_view a, std::string_view b, bool ignore_case) {
   return 0;
 }
 
+uint8_t collation_weight(uint8_t c) { return cp::kCp1250Collation[c]; }
+
+void to_collation(char* data, size_t size) {
+  for (size_t i = 0; i < size; ++i)
+    data[i] = static_cast<char>(cp::kCp1250Collation[static_cast<uint8_t>(data[i])]);
+}
+
+int compare_collated(std::string_view a, std::string_view b, bool ignore_case) {
+  const size_t n = std::max(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    uint8_t x = i < a.size() ? static_cast<uint8_t>(a[i]) : ' ';
+    uint8_t y = i < b.size() ? static_cast<uint8_t>(b[i]) : ' ';
+    if (ignore_case) {
+      x = upper_char(x);
+      y = upper_char(y);
+    }
+    if (x != y) return cp::kCp1250Collation[x] < cp::kCp1250Collation[y] ? -1 : 1;
+  }
+  return 0;
+}
+
 std::string_view clip(std::string_view text) {
   size_t n = text.size();
   while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\0')) --n;
@@ -213,3 +234,12 @@ void set_pstring_field(char* field, size_t size, std::string_view text) {
 }
 
 }  // namespace vel
+
+extern "C" {
+void Vel$isfupper(char* data, uint32_t size) { vel::upper_in_place(data, size); }
+void Vel$isfconvert(char* data, uint32_t size) { vel::to_collation(data, size); }
+void Vel$isfoemconvert(char* data, uint32_t size) {
+  vel::cp852_to_cp1250(data, size);
+  vel::to_collation(data, size);
+}
+}

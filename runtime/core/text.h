@@ -44,6 +44,20 @@ std::string lower(std::string_view text);
 // padded, so "AB" equals "AB  " - the way fixed-width STRING fields compare.
 int compare_text(std::string_view a, std::string_view b, bool ignore_case = false);
 
+// --- collation -----------------------------------------------------------------------
+
+// The collation weight of a byte: byte order of weights is the alphabetical order
+// (Serbian Latin: C < Č < Ć < D < Đ, S < Š, Z < Ž; other accented letters after
+// their base letter; upper before lower case of the same letter, letter by letter
+// ("Anb" < "ana" < "B"); non-letters first,
+// in byte order). Distinct bytes keep distinct weights, so a key made of weights is
+// unique exactly when the text is.
+uint8_t collation_weight(uint8_t c);
+// Replaces each byte by its weight, in place: the form text takes in stored keys.
+void to_collation(char* data, size_t size);
+// Alphabetical order of two texts, blank padded, optionally without case.
+int compare_collated(std::string_view a, std::string_view b, bool ignore_case = false);
+
 // --- the program's string functions ---------------------------------------------------
 
 // CLIP: the text without trailing blanks (and trailing NULs).
@@ -72,3 +86,12 @@ void set_cstring_field(char* field, size_t size, std::string_view text);
 void set_pstring_field(char* field, size_t size, std::string_view text);
 
 }  // namespace vel
+
+// The runtime's collation services for drivers that store text keys: upper case in
+// place (case-insensitive keys), then the collation weights. The OEM variant takes
+// text held in code page 852 (tables with the OEM attribute).
+extern "C" {
+void Vel$isfupper(char* data, uint32_t size);
+void Vel$isfconvert(char* data, uint32_t size);
+void Vel$isfoemconvert(char* data, uint32_t size);
+}

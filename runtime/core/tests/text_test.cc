@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace vel {
 namespace {
 
@@ -59,6 +62,40 @@ TEST(Text, CompareIsBlankPadded) {
   for (const auto& c : cases) {
     const int r = compare_text(c.a, c.b);
     EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " vs " << c.b;
+  }
+}
+
+TEST(Text, CollationIsAlphabetical) {
+  // Each line is in alphabetical order.
+  const std::vector<std::vector<std::string>> orders_utf8 = {
+      {"Cvetko", "Čačak", "Ćuprija", "Dunav", "Đakovica", "Emil"},
+      {"Sava", "Šabac", "Tisa"},
+      {"Zemun", "Žabalj"},
+      {"   ", "0", "9", "A", "a", "B"},
+      {"Ana", "Anb", "ana", "B"},  // case counts letter by letter: A < a < B
+  };
+  std::vector<std::vector<std::string>> orders;
+  for (const auto& line : orders_utf8) {
+    orders.emplace_back();
+    for (const auto& s : line) orders.back().push_back(utf8_to_cp1250(s));
+  }
+  for (const auto& line : orders) {
+    for (size_t i = 1; i < line.size(); ++i) {
+      EXPECT_LT(compare_collated(line[i - 1], line[i]), 0) << cp1250_to_utf8(line[i - 1]) << " < " << cp1250_to_utf8(line[i]);
+      std::string a = line[i - 1], b = line[i];
+      a.resize(12, ' ');
+      b.resize(12, ' ');
+      to_collation(a.data(), a.size());
+      to_collation(b.data(), b.size());
+      EXPECT_LT(a, b) << "stored key bytes keep the order";
+    }
+  }
+  EXPECT_EQ(compare_collated("\xE8", "\xC8", true), 0);
+  // A permutation: no two bytes share a weight, so unique keys stay unique.
+  std::vector<bool> used(256);
+  for (int b = 0; b < 256; ++b) {
+    EXPECT_FALSE(used[collation_weight(static_cast<uint8_t>(b))]) << b;
+    used[collation_weight(static_cast<uint8_t>(b))] = true;
   }
 }
 
