@@ -1,0 +1,160 @@
+// uidemo under the Qt front on the offscreen platform: the frame, the list over
+// 100,000 queue rows and the form, checked widget by widget against what their
+// procedures put in the model; keys and clicks go back through the model.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolBar>
+#include <atomic>
+
+#include "examples/uidemo/demo.h"
+#include "runtime/core/text.h"
+#include "runtime/qt/form.h"
+#include "runtime/qt/list_box.h"
+#include "runtime/qt/qt_front.h"
+#include "runtime/qt/tests/qt_test_util.h"
+#include "runtime/qt/window_host.h"
+
+namespace uidemo {
+namespace {
+
+using vel::qt::WindowHost;
+using vel::qt::testing::pump_until;
+namespace ui = vel::ui;
+
+QString u(const char* utf8) { return QString::fromUtf8(utf8); }
+
+class UidemoTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ui::set_front(&front_); }
+  void TearDown() override { ui::set_front(nullptr); }
+
+  WindowHost* host(const char* caption) {
+    for (WindowHost* h : front_.hosts())
+      if (h->windowTitle() == u(caption)) return h;
+    return nullptr;
+  }
+  template <class W>
+  W* widget(WindowHost* h, int id) {
+    return dynamic_cast<W*>(h->form()->widget(id));
+  }
+  void save(QWidget* w, const char* name) {
+    w->grab().save(QString::fromStdString(vel::qt::testing::out_dir() + "/" + name));
+  }
+
+  QApplication* app_ = vel::qt::testing::app();
+  vel::qt::QtFront front_;
+};
+
+TEST_F(UidemoTest, WindowsShowTheirModelsAndTakeInput) {
+  std::atomic<bool> frame_done{false};
+  const int frame_thread = vel::start_thread([&] {
+    frame_main(true);
+    frame_done = true;
+  });
+  ASSERT_TRUE(pump_until([&] {
+    return host("uidemo - prozori i izveštaji") && host("Lista kupaca (100.000)") && host("Obrazac kupca");
+  }, 20000));
+  WindowHost* frame = host("uidemo - prozori i izveštaji");
+  WindowHost* list = host("Lista kupaca (100.000)");
+  WindowHost* form = host("Obrazac kupca");
+
+  // --- the frame: menus, toolbar, status bar as its spec has them
+  QStringList menus;
+  for (QAction* a : frame->menuBar()->actions()) menus << a->text();
+  EXPECT_EQ(menus, QStringList({"&File", "&Edit", "&Demo", "&Window", "&Help"}));
+  auto* bar = frame->findChild<QToolBar*>();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->actions().size(), 6);
+  EXPECT_EQ(bar->actions()[0]->toolTip(), "Go to the First Page");
+  EXPECT_TRUE(pump_until([&] {
+    for (QLabel* l : frame->statusBar()->findChildren<QLabel*>())
+      if (l->text() == "Spreman. Izaberite Demo u meniju.") return true;
+    return false;
+  }));
+
+  // --- the list: the first rows of the queue, formatted by the format string
+  auto* box = widget<vel::qt::ListBox>(list, kList);
+  ASSERT_NE(box, nullptr);
+  QTableWidget* table = box->table();
+  ASSERT_TRUE(pump_until([&] { return table->rowCount() > 5 && table->item(0, 0); }));
+  QStringList headers;
+  for (int c = 0; c < table->columnCount(); ++c) headers << table->horizontalHeaderItem(c)->text();
+  EXPECT_EQ(headers, QStringList({u("Šifra"), "Naziv", "Mesto", "Datum", "Iznos"}));
+  EXPECT_EQ(table->item(0, 0)->text(), "000001");
+  EXPECT_EQ(table->item(0, 1)->text(), u("Jovanović d.o.o. 1"));
+  EXPECT_EQ(table->item(0, 3)->text(), "08.01.2024");
+  EXPECT_EQ(table->item(0, 4)->text(), "-220.81");
+  EXPECT_EQ(table->item(0, 4)->foreground().color(), QColor(0xC0, 0, 0));  // colour companions
+  EXPECT_EQ(box->page().count, 100000);
+  // the list tells the model how many rows fit; the model then sends that many
+  EXPECT_TRUE(pump_until([&] { return static_cast<int>(box->page().rows.size()) == box->rows_that_fit(); }));
+  auto* row_text = widget<QLabel>(list, kRowText);
+  ASSERT_TRUE(pump_until([&] { return row_text->text() == "Red: 1 od 100000"; }));
+
+  // keys go to the model, which moves the selection; the procedure updates its text
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+  QApplication::sendEvent(table, &down);
+  ASSERT_TRUE(pump_until([&] { return row_text->text() == "Red: 2 od 100000"; }));
+  EXPECT_TRUE(pump_until([&] { return table->currentRow() == 1 || table->item(1, 0)->isSelected(); }));
+  QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+  QApplication::sendEvent(table, &end);
+  ASSERT_TRUE(pump_until([&] { return row_text->text() == "Red: 100000 od 100000"; }));
+  EXPECT_TRUE(pump_until([&] {
+    const int last = table->rowCount() - 1;
+    return last >= 0 && table->item(last, 0) && table->item(last, 0)->text() == "100000";
+  }));
+  save(list, "uidemo_list.png");
+
+  // --- the form: entries through their pictures, check, radios, tabs
+  EXPECT_EQ(widget<QLineEdit>(form, kSifra)->text(), "00042");
+  EXPECT_EQ(widget<QLineEdit>(form, kNaziv)->text(), u("Mlekara Šabac"));
+  EXPECT_EQ(widget<QLineEdit>(form, kDatum)->text(), "05.03.2024");
+  EXPECT_EQ(widget<QLineEdit>(form, kIznos)->text(), "12,345.67");
+  EXPECT_TRUE(widget<QCheckBox>(form, kAktivan)->isChecked());
+  EXPECT_TRUE(widget<QRadioButton>(form, kVrstaB)->isChecked());
+  EXPECT_FALSE(widget<QRadioButton>(form, kVrstaA)->isChecked());
+  auto* tabs = widget<QTabWidget>(form, kSheet);
+  ASSERT_EQ(tabs->count(), 2);
+  EXPECT_EQ(tabs->tabText(0), u("&1) Opšte"));
+  EXPECT_FALSE(form->form()->widget(kSifra)->isHidden());
+  EXPECT_TRUE(form->form()->widget(kKolicina)->isHidden());  // on the second tab
+  save(form, "uidemo_form.png");
+
+  // a choice of radio is the model's: the option's use variable follows, then the screen
+  widget<QRadioButton>(form, kVrstaC)->click();
+  ASSERT_TRUE(pump_until([&] { return !widget<QRadioButton>(form, kVrstaB)->isChecked(); }));
+  EXPECT_TRUE(widget<QRadioButton>(form, kVrstaC)->isChecked());
+
+  // the modal dialog nests on the form's thread: the form takes no input meanwhile
+  widget<QPushButton>(form, kDialog)->click();
+  ASSERT_TRUE(pump_until([&] { return host("Broj kopija") != nullptr; }));
+  EXPECT_FALSE(form->isEnabled());
+  WindowHost* dialog = host("Broj kopija");
+  save(dialog, "uidemo_dialog.png");
+  for (QPushButton* b : dialog->findChildren<QPushButton*>())
+    if (b->text() == "&OK") b->click();
+  ASSERT_TRUE(pump_until([&] { return host("Broj kopija") == nullptr && form->isEnabled(); }));
+
+  save(frame, "uidemo_frame.png");
+
+  // --- the end: the children close on their threads, then the frame
+  ui::post(ui::ev::CloseWindow, 0, list->thread());
+  ui::post(ui::ev::CloseWindow, 0, form->thread());
+  ui::post(ui::ev::CloseWindow, 0, frame_thread);
+  ASSERT_TRUE(pump_until([&] { return frame_done.load() && front_.hosts().empty(); }, 10000));
+  vel::join_thread(frame_thread, 5000);
+}
+
+}  // namespace
+}  // namespace uidemo

@@ -1,0 +1,184 @@
+// Pop-up menus, message boxes, and the start and end of a program.
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "runtime/ui/api.h"
+#include "runtime/ui/dialogs.h"
+#include "runtime/ui/program.h"
+#include "runtime/ui/tests/test_util.h"
+
+namespace vel::ui {
+namespace {
+
+using testing::next;
+using P = std::pair<int, int>;
+
+const char* kMenu = "&Insert|&Change|-|List &Formats{+Default|Other|-|Format &Setup...}|~&Delete";
+
+TEST(PopupTest, NumbersItemsOverTheWholeMenu) {
+  PopupMenu m = parse_popup(kMenu);
+  EXPECT_EQ(m.count, 6);
+  ASSERT_EQ(m.items.size(), 5u);  // Insert, Change, -, List Formats{...}, Delete
+  EXPECT_TRUE(m.items[2].separator);
+  EXPECT_EQ(m.items[3].text, "List &Formats");
+  EXPECT_EQ(m.items[3].number, 0);
+  ASSERT_EQ(m.items[3].items.size(), 4u);
+  struct {
+    int number;
+    const char* text;
+    bool checked, disabled;
+  } expect[] = {{1, "&Insert", false, false}, {2, "&Change", false, false},
+                {3, "Default", true, false},  {4, "Other", false, false},
+                {5, "Format &Setup...", false, false}, {6, "&Delete", false, true}};
+  for (const auto& e : expect) {
+    const PopupItem* it = m.find(e.number);
+    ASSERT_NE(it, nullptr) << e.number;
+    EXPECT_EQ(it->text, e.text);
+    EXPECT_EQ(it->checked, e.checked);
+    EXPECT_EQ(it->disabled, e.disabled);
+  }
+  EXPECT_EQ(m.find(0), nullptr);
+  EXPECT_EQ(m.find(7), nullptr);
+}
+
+TEST(PopupTest, OddTextsStillGiveAMenu) {
+  EXPECT_EQ(parse_popup("").count, 0);
+  EXPECT_EQ(parse_popup("a||b").count, 2);
+  EXPECT_EQ(parse_popup("a{b|c").count, 2);  // an unclosed submenu ends with the text
+  EXPECT_EQ(parse_popup("a}|b").count, 2);   // a stray "}" is ignored
+  EXPECT_EQ(parse_popup("~+x").find(1)->checked, true);
+}
+
+TEST(PopupTest, AnswersThroughTheHeadlessAnswerer) {
+  set_front(nullptr);
+  int asked = 0;
+  set_headless_answers({nullptr, [&](const PopupRequest& r) {
+                          ++asked;
+                          EXPECT_EQ(r.menu.count, 6);
+                          return asked == 1 ? 4 : 6;
+                        }});
+  EXPECT_EQ(popup(kMenu), 4);
+  EXPECT_EQ(popup(kMenu), 0);  // item 6 is disabled: no choice
+  EXPECT_EQ(Vel$POPUP("", -1, -1), 0);  // nothing to choose from: not even asked
+  EXPECT_EQ(asked, 2);
+  set_headless_answers({});
+  EXPECT_EQ(popup(kMenu), 0);  // default: closed without a choice
+}
+
+TEST(MessageBoxTest, DefaultAndScriptedAnswers) {
+  set_front(nullptr);
+  set_headless_answers({});
+  EXPECT_EQ(message_box("x", "c", Icon::Question, button::Yes | button::No, button::No), button::No);
+  EXPECT_EQ(message_box("x", "c", Icon::Question, button::Yes | button::No), button::Yes);
+  EXPECT_EQ(message_box_texts("Delete?", "List Format Manager", Icon::Question, "&Yes|&No", 2), 2);
+
+  MessageBoxRequest seen;
+  set_headless_answers({[&](const MessageBoxRequest& r) {
+                          seen = r;
+                          return 1;
+                        },
+                        nullptr});
+  EXPECT_EQ(Vel$MessageBoxS("An error occured: x.|Error level: 3", "List Format Manager", 3,
+                            "&OK", 1),
+            1);
+  EXPECT_EQ(seen.caption, "List Format Manager");
+  EXPECT_EQ(seen.lines(), (std::vector<std::string>{"An error occured: x.", "Error level: 3"}));
+  EXPECT_EQ(seen.texts, std::vector<std::string>{"&OK"});
+  EXPECT_EQ(seen.icon, Icon::Question);
+  set_headless_answers({});
+}
+
+TEST(ProgramTest, EndsWhenMainCodeReturnsAndClosesOtherThreadsWindows) {
+  set_front(nullptr);
+  std::atomic<int> child_events{0};
+  std::atomic<bool> child_closedown{false};
+  std::atomic<int> main_thread{0};
+  int rc = run_program([&] {
+    main_thread = current_thread();
+    std::atomic<bool> up{false};
+    start_thread([&] {
+      Window w(WindowSpec{});
+      up = true;
+      while (w.accept()) {
+        ++child_events;
+        if (w.event() == ev::CloseDown) child_closedown = true;
+      }
+    });
+    while (!up) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Window frame(WindowSpec{});
+    EXPECT_EQ(next(frame), P(ev::OpenWindow, 0));
+    // main returns: the frame closes with it
+  });
+  EXPECT_EQ(rc, 0);
+  EXPECT_NE(main_thread.load(), 0);
+  EXPECT_TRUE(child_closedown);
+}
+
+TEST(ProgramTest, HaltShowsItsTextAndEndsWithItsCode) {
+  std::string shown;
+  set_headless_answers({[&](const MessageBoxRequest& r) {
+                          shown = r.text;
+                          return r.buttons;
+                        },
+                        nullptr});
+  bool after_halt = false;
+  bool ended = false;
+  at_program_end([&] { ended = true; });
+  int rc = run_program([&] {
+    Window w(WindowSpec{});
+    w.accept();
+    Vel$HALT(3, "List Format Manager cannot work properly!|Program is terminated!");
+    after_halt = true;
+  });
+  EXPECT_EQ(rc, 3);
+  EXPECT_FALSE(after_halt);
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(shown, "List Format Manager cannot work properly!|Program is terminated!");
+  set_headless_answers({});
+}
+
+TEST(ApiTest, StringPropertiesOnTheInnermostWindow) {
+  set_front(nullptr);
+  WindowSpec s;
+  s.controls = {ControlSpec{ControlType::Entry, 1}, ControlSpec{ControlType::Button, 2, "&OK"}};
+  Window w(s);
+  EXPECT_EQ(Vel$SetPropS(0, "PROP:Text", 0, "UŠNE MARKICE"), 1);
+  EXPECT_EQ(w.prop(0, Prop::Text), "UŠNE MARKICE");
+  EXPECT_EQ(Vel$SetPropS(2, "prop:tip", 0, "Accept data and close the window"), 1);
+  EXPECT_EQ(Vel$SetPropS(2, "PROP:NoSuchThing", 0, "1"), 0);
+  EXPECT_EQ(Vel$SetPropS(9, "PROP:Text", 0, "x"), 0);
+  char buf[64];
+  EXPECT_EQ(Vel$GetPropS(2, "PROP:Tip", 0, buf, sizeof buf), 32u);
+  EXPECT_STREQ(buf, "Accept data and close the window");
+  EXPECT_EQ(Vel$GetPropS(2, "PROP:Tip", 0, buf, 7), 32u);  // cut to the buffer
+  EXPECT_STREQ(buf, "Accept");
+
+  // A table of round trips through the string form.
+  struct {
+    int control;
+    const char* prop;
+    const char* value;
+  } cases[] = {
+      {1, "PROP:FontName", "DejaVu Sans"}, {1, "PROP:FontSize", "10"}, {1, "PROP:FontStyle", "700"},
+      {1, "PROP:FontColor", "255"},       {1, "PROP:Background", "65535"}, {1, "PROP:Xpos", "12"},
+      {1, "PROP:Ypos", "7"},              {1, "PROP:Width", "80"},        {1, "PROP:Height", "12"},
+      {1, "PROP:Hide", "1"},              {1, "PROP:Disable", "1"},       {1, "PROP:ReadOnly", "1"},
+      {1, "PROP:Req", "1"},               {1, "PROP:Picture", "@n-17.2"}, {2, "PROP:Default", "1"},
+      {2, "PROP:Icon", "wachild.ico"},     {0, "PROP:Timer", "100"},       {0, "PROP:Width", "300"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Vel$SetPropS(c.control, c.prop, 0, c.value), 1) << c.prop;
+    Vel$GetPropS(c.control, c.prop, 0, buf, sizeof buf);
+    EXPECT_STREQ(buf, c.value) << c.prop;
+  }
+  EXPECT_EQ(Vel$SetPropS(1, "PROP:Width", 0, "wide"), 0);
+  Vel$GetPropS(1, "PROP:Type", 0, buf, sizeof buf);
+  EXPECT_STREQ(buf, "8");
+  Vel$SetPropS(1, "PROP:Hide", 0, "");
+  Vel$GetPropS(1, "PROP:Hide", 0, buf, sizeof buf);
+  EXPECT_STREQ(buf, "");
+}
+
+}  // namespace
+}  // namespace vel::ui
