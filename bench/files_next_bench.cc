@@ -5,6 +5,8 @@
 //   BM_FaultGuardOnly     the fault guard (runtime/core) around an empty function;
 //   BM_DispatchOnly       the driver dispatcher alone (lock, fault guard) around a
 //                         routine that does nothing;
+//   BM_DispatchPrivate    the same for a control block private to one thread (no
+//                         lock: what the state slot's process-wide lock costs);
 //   BM_EntryNext          the driver's entry called directly: dispatcher + the
 //                         driver's own NEXT (copying one record);
 //   BM_TableNext          the file statement NEXT through a declared table (process-wide
@@ -102,7 +104,7 @@ void BM_FaultGuardOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_FaultGuardOnly);
 
-void BM_DispatchOnly(benchmark::State& state) {
+void dispatch_only(benchmark::State& state, uint8_t flags) {
   static DrvReg reg = [] {
     DrvReg r{};
     r.flags = kDrvFlagErrorResult;
@@ -114,6 +116,7 @@ void BM_DispatchOnly(benchmark::State& state) {
   Drv_FCB fcb{};
   fcb.name = "x";
   fcb.name_length = 1;
+  fcb.flags = flags;
   Drv_ARG arg{};
   vel::drv::dispatch(nothing, 24, &fcb, &arg);  // activation outside the timing
   const long before = g_allocations.load();
@@ -121,7 +124,12 @@ void BM_DispatchOnly(benchmark::State& state) {
   report(state, g_allocations.load() - before);
   vel::drv::dispatch(nothing, 104, &fcb, &arg);
 }
+
+void BM_DispatchOnly(benchmark::State& state) { dispatch_only(state, 0); }
 BENCHMARK(BM_DispatchOnly);
+
+void BM_DispatchPrivate(benchmark::State& state) { dispatch_only(state, kFcbPrivate); }
+BENCHMARK(BM_DispatchPrivate);
 
 void BM_EntryNext(benchmark::State& state) {
   vel::files::Table<Rec>& t = table(false);

@@ -100,8 +100,12 @@ struct Drv_ARG {
   int32_t key;       // 1-based key number of a key operation
   int32_t number;    // the second number: record number, entry number, seconds,
                      // field number, property number, length
-  int32_t slot[4];   // blob operations: blob number (1-based), first byte, last
-                     // byte; BUFFER: rows, behind, ahead, timeout
+  int32_t slot[4];   // blob operations: blob number, first byte, last byte;
+                     // BUFFER: rows, behind, ahead, timeout.
+                     // A blob number is the 1-based index into Drv_FCB::memos (memos
+                     // and blobs counted together, declaration order); the runtime
+                     // sends only numbers that name a blob. Bytes count from 0; a
+                     // slice first..last is inclusive (last = first - 1: empty).
 };
 
 // --- descriptors -------------------------------------------------------------------------
@@ -352,6 +356,7 @@ enum Op : int {
   kBlobRead = 75,        // slot: blob, first, last -> string
   kBlobWrite = 76,       // slot: blob, first, last; the bytes in Drv_ARG::value
                          // (const char*) and their count in number
+                         // (last = first + number - 1)
   kBlobSize = 77,        // slot: blob -> value
   kBlobSetProperty = 78, // slot: blob; number: property; SS value, name
   kBlobGetProperty = 79, // slot: blob; number: property; S name -> string

@@ -62,7 +62,10 @@ void Vel$CLEAR(Drv_FCB* file, int32_t how);
 
 // Serves a view through the file statements of its member files; the shape of a
 // view entry. A driver's view entry hands a view it cannot take to it with the same
-// three arguments. Returns 0 or an error number, values in Drv_ARG::value.
+// three arguments. Returns 0 or an error number, values in Drv_ARG::value. Besides
+// the view entry operations it serves RECORDS (32, the count in value) and saved
+// states (98 gives a handle in value; 99 and 102 take it there). A view entry that
+// returns 80 for 32, 98, 99 or 102 gets them done by the runtime instead.
 intptr_t VIEWDRIVER2(int operation, Vel_VCBBLK* view, void* argument);
 
 }  // extern "C"

@@ -84,11 +84,11 @@ void install_handlers() {
   });
 }
 
-void prepare_alt_stack() {
-  if (t_faults.alt_stack_ready) return;
+void prepare_alt_stack(ThreadFaults& t) {
+  if (t.alt_stack_ready) return;
   stack_t current;
   if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE)) {
-    t_faults.alt_stack_ready = true;  // the thread already has one
+    t.alt_stack_ready = true;  // the thread already has one
     return;
   }
   // Kept for the thread's lifetime: the kernel may deliver on it at any time.
@@ -110,7 +110,7 @@ void prepare_alt_stack() {
   ss.ss_sp = alt.memory;
   ss.ss_size = size;
   ss.ss_flags = 0;
-  if (sigaltstack(&ss, nullptr) == 0) t_faults.alt_stack_ready = true;
+  if (sigaltstack(&ss, nullptr) == 0) t.alt_stack_ready = true;
 }
 
 std::string describe(int sig, int code, void* address) {
@@ -146,30 +146,34 @@ std::string symbolise(void* const* frames, int count) {
 
 bool run_guarded(void (*fn)(void*), void* arg, FaultInfo* fault) {
   install_handlers();
-  prepare_alt_stack();
+  // One look-up of the thread's record per call: thread-local access from a shared
+  // library costs a call each time. (Set before sigsetjmp and never changed after
+  // it, so the reference is still good when control comes back from the handler.)
+  ThreadFaults& t = t_faults;
+  prepare_alt_stack(t);
   Guard guard;
-  guard.outer = t_faults.innermost;
+  guard.outer = t.innermost;
   // No need to save the signal mask: the handlers run with SA_NODEFER and an empty
   // sa_mask, so the mask inside a handler is the one in force here. Saving it would
   // cost a system call per guarded call.
   if (sigsetjmp(guard.jump, 0) == 0) {
-    t_faults.innermost = &guard;
+    t.innermost = &guard;
     try {
       fn(arg);
     } catch (...) {
-      t_faults.innermost = guard.outer;
+      t.innermost = guard.outer;
       throw;
     }
-    t_faults.innermost = guard.outer;
+    t.innermost = guard.outer;
     return true;
   }
   // Back from the handler: innermost was already unlinked there.
   if (fault) {
-    fault->signal = t_faults.signal;
-    fault->description = describe(t_faults.signal, t_faults.code, t_faults.address);
+    fault->signal = t.signal;
+    fault->description = describe(t.signal, t.code, t.address);
     // Skip the handler's own frame and the signal trampoline.
-    const int skip = t_faults.frame_count > 2 ? 2 : 0;
-    fault->call_stack = symbolise(t_faults.frames + skip, t_faults.frame_count - skip);
+    const int skip = t.frame_count > 2 ? 2 : 0;
+    fault->call_stack = symbolise(t.frames + skip, t.frame_count - skip);
   }
   return false;
 }

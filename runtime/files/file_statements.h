@@ -102,4 +102,33 @@ int32_t Vel$FILE_BUFFER(Drv_FCB* f, int32_t rows, int32_t behind, int32_t ahead,
 // its operation list names 82, else by the runtime (Vel$CLEAR).
 int32_t Vel$FILE_CLEAR(Drv_FCB* f, int32_t how);
 
+// Saved states (table_state.h): GETSTATE returns a handle of the file's read state and
+// its record buffer, NULL indicators and memos (0 on failure, with the error set).
+// RESTORESTATE puts the walk back on the saved record, in the saved direction, and the
+// buffers as they were; 35 when the saved record cannot be reached again (then the
+// walk stands on, and the buffer holds, the record reached instead). FREESTATE frees
+// the handle. A handle belongs to the table instance that made it: 47 on another
+// table, 78 when unknown or freed. Closing the file keeps its states (they are then
+// restored by replaying the walk); they go with the table instance.
+intptr_t Vel$FILE_GETSTATE(Drv_FCB* f);
+int32_t Vel$FILE_RESTORESTATE(Drv_FCB* f, intptr_t state);
+int32_t Vel$FILE_FREESTATE(Drv_FCB* f, intptr_t state);
+
+// Blobs of the current record (operations 75-79). `blob` is the 1-based number of the
+// blob among the table's memos and blobs in declaration order (TableDecl::memo_number);
+// bytes are numbered from 0. The runtime refuses with 78, before reaching the driver,
+// a number that names no blob, a negative first byte or a slice that ends before it
+// starts (last = first - 1 is an empty slice).
+// BLOB_READ pushes bytes first..last (the driver gives fewer when the blob ends
+// sooner; the null string on failure). BLOB_WRITE stores `length` bytes from `first`
+// on. BLOB_SIZE returns the size in bytes. The property statements work as the file's
+// (by number, or by name when the number is 0); BLOB_GET_PROPERTY pushes the value.
+int32_t Vel$BLOB_READ(Drv_FCB* f, int32_t blob, int32_t first, int32_t last);
+int32_t Vel$BLOB_WRITE(Drv_FCB* f, int32_t blob, int32_t first, const char* bytes,
+                       uint32_t length);
+int32_t Vel$BLOB_SIZE(Drv_FCB* f, int32_t blob);
+int32_t Vel$BLOB_GET_PROPERTY(Drv_FCB* f, int32_t blob, int32_t property, const char* name);
+int32_t Vel$BLOB_SET_PROPERTY(Drv_FCB* f, int32_t blob, int32_t property, const char* name,
+                              const char* value, uint32_t length);
+
 }  // extern "C"

@@ -41,7 +41,10 @@ int32_t value_of(Drv_FCB* f, int op, int32_t key = 0) {
 
 int32_t with_position(Drv_FCB* f, int op, int32_t key, const char* p, uint32_t length) {
   Vel$PushString(p, p ? length : 0);
-  return keyed(f, op, key);
+  const int32_t rc = keyed(f, op, key);
+  if (rc == 0 && (op == 63 || op == 64))  // the walk starts here: remember where
+    if (auto* in = vel::files::TableInstance::of(f)) in->seq.arg.assign(p ? p : "", p ? length : 0);
+  return rc;
 }
 
 bool valid_mode(int32_t mode) {
@@ -76,6 +79,7 @@ int32_t Vel$FILE_CLOSE(Drv_FCB* f) {
     vel::files::reset_errors();
     return 0;
   }
+  if (in) vel::files::release_driver_states(*in);  // the driver forgets them at CLOSE
   return simple(f, 7);
 }
 int32_t Vel$FILE_CREATE(Drv_FCB* f) { return simple(f, 10); }

@@ -110,6 +110,7 @@ int run_op(Drv_FCB* fcb, int op, Drv_ARG& arg, intptr_t* value) {
   }
   if (rc) set_error_file(in->name());
   update_state(*in, op, rc);
+  if (rc == 0) note_sequence(in->seq, *fcb, op, arg);
   return rc;
 }
 

@@ -126,6 +126,27 @@ int File::buffer(int32_t rows, int32_t behind, int32_t ahead, int32_t timeout) {
 }
 int File::clear(int32_t how) { return Vel$FILE_CLEAR(fcb(), how); }
 
+intptr_t File::save_state() { return Vel$FILE_GETSTATE(fcb()); }
+int File::restore_state(intptr_t state) { return Vel$FILE_RESTORESTATE(fcb(), state); }
+int File::free_state(intptr_t state) { return Vel$FILE_FREESTATE(fcb(), state); }
+
+std::string File::blob_read(int blob, int32_t first, int32_t last) {
+  Vel$BLOB_READ(fcb(), blob, first, last);
+  return pop_result();
+}
+int File::blob_write(int blob, int32_t first, std::string_view bytes) {
+  return Vel$BLOB_WRITE(fcb(), blob, first, bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+int32_t File::blob_size(int blob) { return Vel$BLOB_SIZE(fcb(), blob); }
+std::string File::blob_get_property(int blob, int32_t property, const char* n) {
+  Vel$BLOB_GET_PROPERTY(fcb(), blob, property, n);
+  return pop_result();
+}
+int File::blob_set_property(int blob, int32_t property, std::string_view value, const char* n) {
+  return Vel$BLOB_SET_PROPERTY(fcb(), blob, property, n, value.data(),
+                               static_cast<uint32_t>(value.size()));
+}
+
 int logout(int32_t seconds, std::initializer_list<File*> files) {
   std::vector<Drv_FCB*> blocks;
   for (File* f : files) blocks.push_back(f ? f->fcb() : nullptr);

@@ -49,6 +49,7 @@ class File {
 
   int key(std::string_view name) const { return decl_->key_number(name); }
   int field(std::string_view name) const { return decl_->field_index(name) + 1; }  // 0: none
+  int blob(std::string_view name) const { return decl_->memo_number(name); }      // 0: none
 
   int open(int32_t mode = 0x22);
   int share(int32_t mode = 0x42);
@@ -117,6 +118,19 @@ class File {
   int set_non_null(int field);
   int buffer(int32_t rows, int32_t behind = 0, int32_t ahead = 0, int32_t timeout = 0);
   int clear(int32_t how = 0);
+
+  // Saved states (Vel$FILE_GETSTATE and kin): 0 from save_state() is a failure.
+  intptr_t save_state();
+  int restore_state(intptr_t state);
+  int free_state(intptr_t state);
+
+  // Blobs of the current record by number (blob()); bytes numbered from 0.
+  std::string blob_read(int blob, int32_t first, int32_t last);
+  int blob_write(int blob, int32_t first, std::string_view bytes);
+  int32_t blob_size(int blob);
+  std::string blob_get_property(int blob, int32_t property, const char* name = nullptr);
+  int blob_set_property(int blob, int32_t property, std::string_view value,
+                        const char* name = nullptr);
 
  private:
   struct Slot {

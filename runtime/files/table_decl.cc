@@ -62,6 +62,12 @@ int TableDecl::key_number(std::string_view name) const {
   return 0;
 }
 
+int TableDecl::memo_number(std::string_view name) const {
+  for (size_t i = 0; i < memos_.size(); ++i)
+    if (names_field(memos_[i].name, name)) return static_cast<int>(i + 1);
+  return 0;
+}
+
 int TableDecl::primary_key() const {
   for (size_t i = 0; i < keys_.size(); ++i)
     if (keys_[i].attributes & kKeyPrimary) return static_cast<int>(i + 1);

@@ -93,6 +93,9 @@ class TableDecl {
   int field_index(std::string_view name) const;
   // 1-based number of a key, 0 when none.
   int key_number(std::string_view name) const;
+  // 1-based number of a memo or blob among the memos and blobs (declaration order),
+  // 0 when none: the number the blob statements take.
+  int memo_number(std::string_view name) const;
   // 1-based number of the primary key (else the first key), 0 without keys.
   int primary_key() const;
 

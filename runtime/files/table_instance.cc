@@ -9,6 +9,7 @@
 #include "drivers/common/drv_services.h"
 #include "runtime/core/error.h"
 #include "runtime/files/logout.h"
+#include "runtime/files/state_handles.h"
 
 namespace vel::files {
 namespace {
@@ -74,12 +75,14 @@ TableInstance::~TableInstance() {
   }
   if (logout) leave_logout(*this);
   if (!g_exited) release_driver_state();
+  drop_states_of(this);
   magic_ = 0;
 }
 
 void TableInstance::release_driver_state() {
   if (!active || !driver_) return;
   push_errors();
+  if (state & kDrvStateOpen) release_driver_states(*this);
   Drv_ARG arg{};
   if (state & kDrvStateOpen) driver_->entry(7, &fcb_, &arg);
   Drv_ARG release{};

@@ -14,14 +14,15 @@
 #include "drivers/common/drv.h"
 #include "runtime/files/driver_loader.h"
 #include "runtime/files/table_decl.h"
+#include "runtime/files/table_state.h"
 
 namespace vel::files {
 
 class TableInstance {
  public:
   explicit TableInstance(const TableDecl& decl);
-  // Closes the file if open and releases the driver's state (operation 104); the
-  // caller's error state is kept.
+  // Closes the file if open and releases the driver's state (operation 104), and
+  // frees the instance's saved states; the caller's error state is kept.
   ~TableInstance();
   TableInstance(const TableInstance&) = delete;
   TableInstance& operator=(const TableInstance&) = delete;
@@ -43,6 +44,7 @@ class TableInstance {
   uint32_t state = 0;
   bool active = false;    // the driver announced state for this file
   int32_t logout = 0;     // the transaction the file belongs to, 0 none
+  SeqMemory seq;          // how the file's walk started and went (table_state.h)
 
   // Reads the name and owner from their program variables (when declared so);
   // marks the block kFcbReinit when either changed.

@@ -3,6 +3,7 @@
 #include "drivers/common/drv_services.h"
 #include "runtime/core/error.h"
 #include "runtime/core/stack.h"
+#include "runtime/files/state_handles.h"
 #include "runtime/files/statement_call.h"
 #include "runtime/files/view_compile.h"
 
@@ -138,6 +139,7 @@ int View::open() {
   Drv_ARG arg{};
   const int rc = run(drv::kOpen, arg);
   open_ = rc == 0;
+  last_ = Last::Set;  // OPEN starts the walk
   return rc;
 }
 
@@ -160,25 +162,40 @@ int View::close() {
   Drv_ARG arg{};
   const int rc = run(drv::kClose, arg);
   open_ = false;
+  drop_states_of(this);
   return rc;
+}
+
+void View::note(int rc, Last last, bool forward) {
+  if (rc) return;
+  last_ = last;
+  last_forward_ = forward;
 }
 
 int View::set() {
   Drv_ARG arg{};
-  return run(drv::kSetFile, arg);
+  const int rc = run(drv::kSetFile, arg);
+  note(rc, Last::Set);
+  return rc;
 }
 int View::next() {
   Drv_ARG arg{};
-  return run(drv::kNext, arg);
+  const int rc = run(drv::kNext, arg);
+  note(rc, Last::Step, true);
+  return rc;
 }
 int View::previous() {
   Drv_ARG arg{};
-  return run(drv::kPrevious, arg);
+  const int rc = run(drv::kPrevious, arg);
+  note(rc, Last::Step, false);
+  return rc;
 }
 int View::skip(int32_t count) {
   Drv_ARG arg{};
   arg.value = count;
-  return run(drv::kSkip, arg);
+  const int rc = run(drv::kSkip, arg);
+  if (count) note(rc, Last::Step, count > 0);
+  return rc;
 }
 std::string View::position() {
   Drv_ARG arg{};
@@ -188,7 +205,10 @@ std::string View::position() {
 int View::reset(std::string_view p) {
   push_string(p);
   Drv_ARG arg{};
-  return run(drv::kResetFile, arg);
+  const int rc = run(drv::kResetFile, arg);
+  note(rc, Last::Reset);
+  if (rc == 0) last_reset_ = p;
+  return rc;
 }
 int View::reget(std::string_view p) {
   push_string(p);

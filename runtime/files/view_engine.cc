@@ -1,16 +1,13 @@
 #include "runtime/files/view_engine.h"
 
 #include <algorithm>
-#include <cstring>
+#include <memory>
 
 #include "drivers/common/drv_services.h"
 #include "runtime/core/error.h"
-#include "runtime/core/expr_eval.h"
-#include "runtime/core/stack.h"
 #include "runtime/core/value.h"
 #include "runtime/files/file_statements.h"
-#include "runtime/files/record_clear.h"
-#include "runtime/files/statement_call.h"
+#include "runtime/files/state_handles.h"
 
 namespace vel::files {
 namespace {
@@ -25,20 +22,36 @@ bool is_text(uint8_t type) {
   }
 }
 
-FieldRef ref_of(const Drv_FCB* f, uint16_t field, char* record) {
-  const Drv_FLD& d = f->fields[field];
-  return FieldRef{static_cast<Type>(d.type), record + d.offset, d.size, d.places};
-}
-
-std::string popped() { return pop_string(); }
-
 int fail(int code, const std::string& text) {
   set_error(code, text);
   set_file_error("", text);
   return code;
 }
 
+int end_of_rows() {
+  set_error(kRecordNotAvailable);
+  return kRecordNotAvailable;
+}
+
 }  // namespace
+
+// What a saved state keeps (view_engine.h).
+struct ViewEngine::State : SavedState {
+  Mode mode;
+  int key;
+  bool backward;
+  bool forward;           // the direction of the last read
+  bool standing = false;  // key and table order: the view stood on `row`
+  ViewRow row;
+  bool pending = false;
+  bool inclusive = false;
+  ViewRow pending_row;
+  uint64_t generation = 0;  // sorted order
+  long cursor = -1, pending_index = -1;
+  ViewBuffers buffers;
+};
+
+ViewEngine::~ViewEngine() { drop_states_of(vcb_); }
 
 bool ViewEngine::key_matches_order(int key, bool* backward) const {
   const Drv_KCB& k = primary()->keys[key - 1];
@@ -60,24 +73,24 @@ bool ViewEngine::key_matches_order(int key, bool* backward) const {
 void ViewEngine::plan() {
   const Drv_FCB* p = primary();
   backward_ = false;
-  materialized_ = false;
-  rows_.clear();
+  key_ = 0;
+  mode_ = Mode::Sorted;
   if (view().order_count == 0) {
-    key_ = 0;
     for (int k = 1; k <= p->key_count && !key_; ++k)
       if (p->keys[k - 1].attributes & kKeyPrimary) key_ = k;
     if (!key_ && p->key_count) key_ = 1;
     mode_ = key_ ? Mode::Key : Mode::File;
-    return;
   }
-  for (int k = 1; k <= p->key_count; ++k) {
+  for (int k = 1; k <= p->key_count && mode_ == Mode::Sorted; ++k) {
     if (!key_matches_order(k, &backward_)) continue;
     key_ = k;
     mode_ = Mode::Key;
-    return;
   }
-  key_ = 0;
-  mode_ = Mode::Sorted;
+  walk_.plan(key_, backward_);
+}
+
+ViewWalkKind ViewEngine::walk_kind() const {
+  return {mode_ == Mode::Key ? 'K' : mode_ == Mode::File ? 'F' : 'S', mode_ == Mode::Key ? key_ : 0};
 }
 
 int ViewEngine::open() {
@@ -87,114 +100,29 @@ int ViewEngine::open() {
       return fail(kFileNotOpen, std::string("View ") + view().name + ": table " + fcb->label +
                                     " is not open");
   }
-  present_.assign(view().file_count, 1);
   return set();
-}
-
-int ViewEngine::start_primary() {
-  return key_ ? Vel$FILE_SETk(primary(), key_) : Vel$FILE_SETf(primary());
 }
 
 int ViewEngine::set() {
   plan();
-  next_ = 0;
-  prev_ = -1;
-  current_ = -1;
-  return mode_ == Mode::Sorted ? 0 : start_primary();
+  pending_ = false;
+  entries_.clear();
+  materialized_ = false;
+  cursor_ = pending_index_ = -1;
+  return mode_ == Mode::Sorted ? 0 : walk_.start();
 }
 
-// Copies the parent's link values into the joined key and reads the first match.
-int ViewEngine::link_by_key(size_t f, bool* present) {
-  const Vel_VIEWFILE& vf = view().files[f];
-  Drv_FCB* child = vf.file;
-  Drv_FCB* parent = view().files[vf.parent].file;
-  const Drv_KCB& k = child->keys[vf.key - 1];
-  for (uint16_t c = 0; c < k.component_count; ++c) {
-    const Drv_FLD& dst = child->fields[k.components[c].field];
-    if (c >= vf.link_count) {  // the rest of the key from its lowest value on
-      clear_field_value(dst, child->record, (k.components[c].flags & kCompDescending) ? 1 : -1);
-      continue;
-    }
-    const Drv_FLD& src = parent->fields[vf.link_fields[c]];
-    if (src.type == dst.type && src.size == dst.size) {
-      std::memcpy(child->record + dst.offset, parent->record + src.offset, dst.size);
-    } else {
-      store_text(ref_of(child, k.components[c].field, child->record),
-                 load_text(ref_of(parent, vf.link_fields[c], parent->record)));
-    }
+int ViewEngine::walk_step(bool forward) {
+  if (!pending_) return walk_.step(forward);
+  bool exact = false;
+  const int rc = walk_.establish(pending_row_, forward, &exact);
+  if (rc) {  // nothing at or beyond the row: it stays pending
+    walk_.forget();
+    return rc;
   }
-  if (vf.link_count == k.component_count) {
-    const int rc = Vel$FILE_GETfk(child, vf.key);
-    *present = rc == 0;
-    return rc == kRecordNotFound || rc == kRecordNotAvailable ? 0 : rc;
-  }
-  // A partial link: the first row at or after the linked values, if it still matches.
-  std::string wanted(child->record, child->record_length);
-  int rc = Vel$FILE_SETkk(child, vf.key);
-  if (rc == 0) rc = Vel$FILE_NEXT(child);
-  if (rc == kRecordNotAvailable) {
-    *present = false;
-    return 0;
-  }
-  if (rc) return rc;
-  *present = true;
-  for (uint16_t c = 0; c < vf.link_count && *present; ++c) {
-    const uint16_t field = k.components[c].field;
-    *present = compare_field(ref_of(child, field, child->record),
-                             wanted.data() + child->fields[field].offset,
-                             (k.attributes & kKeyNoCase) != 0) == 0;
-  }
-  return 0;
-}
-
-int ViewEngine::link_by_condition(size_t f, bool* present) {
-  const Vel_VIEWFILE& vf = view().files[f];
-  const auto* condition = static_cast<const Expr*>(vf.parsed_condition);
-  int rc = Vel$FILE_SETf(vf.file);
-  while (rc == 0 && (rc = Vel$FILE_NEXT(vf.file)) == 0) {
-    if (condition && matches(*condition)) {
-      *present = true;
-      return 0;
-    }
-  }
-  *present = false;
-  return rc == kRecordNotAvailable ? 0 : rc;
-}
-
-int ViewEngine::join(size_t f, bool* present) {
-  const Vel_VIEWFILE& vf = view().files[f];
-  *present = false;
-  if (present_[vf.parent]) {
-    const int rc = vf.key ? link_by_key(f, present) : link_by_condition(f, present);
-    if (rc) return rc;
-  }
-  present_[f] = *present;
-  if (!*present) Vel$FILE_CLEAR(vf.file, 0);
-  return 0;
-}
-
-int ViewEngine::accept(bool* ok) {
-  *ok = false;
-  for (size_t f = 1; f < view().file_count; ++f) {
-    bool present = false;
-    if (const int rc = join(f, &present)) return rc;
-    // An inner join drops the row only when its parent row exists.
-    if (!present && view().files[f].inner && present_[view().files[f].parent]) return 0;
-  }
-  const auto* filter = static_cast<const Expr*>(view().filter);
-  *ok = !filter || matches(*filter);
-  return 0;
-}
-
-int ViewEngine::walk(bool forward) {
-  const bool file_forward = forward != backward_;
-  for (;;) {
-    const int rc = file_forward ? Vel$FILE_NEXT(primary()) : Vel$FILE_PREV(primary());
-    if (rc) return rc;
-    bool ok = false;
-    if (const int arc = accept(&ok)) return arc;
-    if (ok) return 0;
-  }
+  pending_ = false;
+  if ((pending_inclusive_ || !exact) && walk_.accepted()) return 0;
+  return walk_.step(forward);
 }
 
 std::string ViewEngine::sort_key() const {
@@ -208,7 +136,7 @@ std::string ViewEngine::sort_key() const {
   return out;
 }
 
-int ViewEngine::compare_rows(const Row& a, const Row& b) const {
+int ViewEngine::compare_entries(const Entry& a, const Entry& b) const {
   size_t at = 0;
   for (uint16_t i = 0; i < view().order_count; ++i) {
     const Vel_VIEWORDER& o = view().order[i];
@@ -223,49 +151,58 @@ int ViewEngine::compare_rows(const Row& a, const Row& b) const {
 }
 
 int ViewEngine::materialize() {
-  rows_.clear();
-  int rc = Vel$FILE_SETf(primary());
-  while (rc == 0 && (rc = Vel$FILE_NEXT(primary())) == 0) {
-    bool ok = false;
-    if ((rc = accept(&ok)) != 0) return rc;
-    if (!ok) continue;
-    Vel$FILE_POSITIONf(primary());
-    Row row{popped(), sort_key()};
-    if (error_code()) return error_code();
-    rows_.push_back(std::move(row));
+  entries_.clear();
+  int rc = walk_.start();
+  while (rc == 0 && (rc = walk_.step(true)) == 0) {
+    Entry e;
+    if ((rc = walk_.current(&e.row)) != 0) return rc;
+    e.sort = sort_key();
+    entries_.push_back(std::move(e));
   }
   if (rc != kRecordNotAvailable) return rc;
-  std::stable_sort(rows_.begin(), rows_.end(),
-                   [this](const Row& a, const Row& b) { return compare_rows(a, b) < 0; });
+  std::stable_sort(entries_.begin(), entries_.end(),
+                   [this](const Entry& a, const Entry& b) { return compare_entries(a, b) < 0; });
   materialized_ = true;
-  next_ = 0;
-  prev_ = static_cast<long>(rows_.size()) - 1;
+  ++generation_;
   return 0;
+}
+
+long ViewEngine::find_entry(const ViewRow& row) const {
+  for (size_t i = 0; i < entries_.size(); ++i)
+    if (!entries_[i].gone && entries_[i].row == row) return static_cast<long>(i);
+  return -1;
 }
 
 int ViewEngine::sorted_step(bool forward) {
   if (!materialized_)
     if (const int rc = materialize()) return rc;
-  for (long i = forward ? next_ : prev_; i >= 0 && i < static_cast<long>(rows_.size());
-       i += forward ? 1 : -1) {
-    const std::string& p = rows_[i].position;
-    const int rc = Vel$FILE_REGETf(primary(), p.data(), static_cast<uint32_t>(p.size()));
-    if (rc == kRecordNotFound || rc == kRecordNotAvailable) continue;  // deleted meanwhile
-    if (rc) return rc;
-    bool ok = false;
-    if (const int arc = accept(&ok)) return arc;
-    if (!ok) continue;  // changed meanwhile and no longer passes
-    current_ = i;
-    next_ = i + 1;
-    prev_ = i - 1;
+  const long dir = forward ? 1 : -1, size = static_cast<long>(entries_.size());
+  long i = pending_index_ >= 0 ? pending_index_ : cursor_ >= 0 ? cursor_ + dir : forward ? 0 : size - 1;
+  buffers_.take(view(), false);
+  bool touched = false;
+  for (; i >= 0 && i < size; i += dir) {
+    if (entries_[i].gone) continue;
+    touched = true;
+    bool found = false;
+    if (const int rc = walk_.load(entries_[i].row, &found)) return rc;
+    if (!found || !walk_.accepted()) continue;  // deleted or changed meanwhile
+    cursor_ = i;
+    pending_index_ = -1;
     return 0;
   }
-  set_error(kRecordNotAvailable);
-  return kRecordNotAvailable;
+  if (touched) {  // back on the row shown, so that no driver stays on another one
+    push_errors();
+    bool found = false;
+    if (cursor_ >= 0) walk_.load(entries_[cursor_].row, &found);
+    buffers_.put_back(view());
+    pop_errors();
+  }
+  return end_of_rows();
 }
 
 int ViewEngine::step(bool forward) {
-  return mode_ == Mode::Sorted ? sorted_step(forward) : walk(forward);
+  last_forward_ = forward;
+  return mode_ == Mode::Sorted ? sorted_step(forward) : walk_step(forward);
 }
 
 int ViewEngine::skip(intptr_t count) {
@@ -275,138 +212,189 @@ int ViewEngine::skip(intptr_t count) {
 }
 
 int ViewEngine::position(std::string* out) {
-  const char kind = mode_ == Mode::Key ? 'K' : mode_ == Mode::File ? 'F' : 'S';
-  if (mode_ == Mode::Key) Vel$FILE_POSITIONk(primary(), key_);
-  else Vel$FILE_POSITIONf(primary());
-  std::string p = popped();
-  if (const int rc = error_code()) return rc;
-  *out = kind + p;
+  if (mode_ == Mode::Sorted) {
+    if (cursor_ < 0) return end_of_rows();
+    *out = encode_position(walk_kind(), entries_[cursor_].row);
+    return 0;
+  }
+  ViewRow row;
+  if (const int rc = walk_.current(&row)) return rc;
+  *out = encode_position(walk_kind(), row);
+  return 0;
+}
+
+int ViewEngine::decode(std::string_view text, ViewRow* row) {
+  ViewWalkKind kind{};
+  if (!decode_position(text, view().file_count, &kind, row))
+    return fail(kInvalidParameter, "not a position of this view");
+  if (!(kind == walk_kind()))
+    return fail(kInvalidParameter, "the position was not taken in the view's present order");
   return 0;
 }
 
 int ViewEngine::reset(std::string_view p) {
-  const char kind = mode_ == Mode::Key ? 'K' : mode_ == Mode::File ? 'F' : 'S';
-  if (p.empty() || p.front() != kind)
-    return fail(kInvalidParameter, "the position was not taken in the view's present order");
-  p.remove_prefix(1);
-  const auto n = static_cast<uint32_t>(p.size());
-  if (mode_ == Mode::Key) return Vel$FILE_RESETk(primary(), key_, p.data(), n);
-  if (mode_ == Mode::File) return Vel$FILE_RESETf(primary(), p.data(), n);
-  if (!materialized_)
-    if (const int rc = materialize()) return rc;
-  for (size_t i = 0; i < rows_.size(); ++i) {
-    if (rows_[i].position != p) continue;
-    next_ = prev_ = static_cast<long>(i);
+  ViewRow row;
+  if (const int rc = decode(p, &row)) return rc;
+  if (mode_ != Mode::Sorted) {
+    walk_.forget();
+    pending_ = true;
+    pending_inclusive_ = true;
+    pending_row_ = std::move(row);
     return 0;
   }
-  return fail(kRecordNotFound, "the position is not among the view's rows");
+  if (!materialized_)
+    if (const int rc = materialize()) return rc;
+  pending_index_ = find_entry(row);
+  return pending_index_ < 0 ? fail(kRecordNotFound, "the position is not among the view's rows") : 0;
 }
 
 int ViewEngine::reget(std::string_view p) {
-  if (p.empty() || (p.front() != 'K' && p.front() != 'F' && p.front() != 'S'))
-    return fail(kInvalidParameter, "not a position of this view");
-  const char kind = p.front();
-  p.remove_prefix(1);
-  const auto n = static_cast<uint32_t>(p.size());
-  const int rc = kind == 'K' && key_ ? Vel$FILE_REGETk(primary(), key_, p.data(), n)
-                                     : Vel$FILE_REGETf(primary(), p.data(), n);
-  if (rc) return rc;
-  bool ok = false;
-  return accept(&ok);
+  ViewRow row;
+  if (const int rc = decode(p, &row)) return rc;
+  bool found = false;
+  if (const int rc = walk_.load(row, &found)) return rc;
+  if (!found) {
+    set_error(kRecordNotFound);
+    return kRecordNotFound;
+  }
+  if (mode_ == Mode::Sorted) {
+    if (const long i = find_entry(row); i >= 0) cursor_ = i;
+    pending_index_ = -1;
+    return 0;
+  }
+  pending_ = true;  // the walk goes on from this row
+  pending_inclusive_ = false;
+  pending_row_ = std::move(row);
+  return 0;
 }
 
 int ViewEngine::put() { return Vel$FILE_PUTf(primary()); }
 
 int ViewEngine::erase() {
+  if (mode_ != Mode::Sorted)
+    if (const int rc = walk_.before_primary_delete()) return rc;
   const int rc = Vel$FILE_DELETE(primary());
-  if (rc == 0 && mode_ == Mode::Sorted && current_ >= 0 &&
-      current_ < static_cast<long>(rows_.size())) {
-    rows_.erase(rows_.begin() + current_);
-    next_ = current_;
-    prev_ = current_ - 1;
-    current_ = -1;
+  if (rc) return rc;
+  if (mode_ != Mode::Sorted) {
+    walk_.primary_deleted();
+  } else if (cursor_ >= 0) {  // every row of that primary row is gone
+    const std::string deleted = entries_[cursor_].row.primary;
+    for (Entry& e : entries_)
+      if (e.row.primary == deleted) e.gone = true;
   }
-  return rc;
+  return 0;
+}
+
+int ViewEngine::records(intptr_t* count) {
+  long n = 0;
+  if (const int rc = walk_.count(&n)) return rc;
+  *count = n;
+  return 0;
+}
+
+int ViewEngine::save_state(intptr_t* handle) {
+  auto s = std::make_unique<State>();
+  s->mode = mode_;
+  s->key = key_;
+  s->backward = backward_;
+  s->forward = last_forward_;
+  if (mode_ == Mode::Sorted) {
+    s->generation = generation_;
+    s->cursor = cursor_;
+    s->pending_index = pending_index_;
+    if (cursor_ >= 0) s->row = entries_[cursor_].row;
+  } else {
+    s->pending = pending_;
+    s->inclusive = pending_inclusive_;
+    s->pending_row = pending_row_;
+    s->standing = !pending_ && walk_.standing();
+    if (s->standing)
+      if (const int rc = walk_.current(&s->row)) return rc;
+  }
+  s->buffers.take(view(), true);
+  *handle = keep_state(vcb_, std::move(s));
+  return 0;
+}
+
+int ViewEngine::restore_walk(const State& s) {
+  if (s.pending || !s.standing) {
+    pending_ = s.pending;
+    pending_inclusive_ = s.inclusive;
+    pending_row_ = s.pending_row;
+    const int rc = s.pending ? (walk_.forget(), 0) : walk_.start();
+    if (rc == 0) s.buffers.put_back(view());
+    return rc;
+  }
+  bool exact = false;
+  pending_ = false;
+  last_forward_ = s.forward;
+  int rc = walk_.establish(s.row, s.forward, &exact);
+  const bool accepted = rc == 0 && walk_.accepted();  // (a new filter may refuse it)
+  if (accepted && exact) {
+    s.buffers.put_back(view());
+    return 0;
+  }
+  // Gone: the view stands on the first row beyond it, as after RESET and a read.
+  if (rc == 0 && !accepted) rc = walk_.step(s.forward);
+  if (rc == kRecordNotAvailable || rc == kRecordNotFound) {
+    walk_.forget();  // none beyond: the next read starts at the saved row
+    pending_ = true;
+    pending_inclusive_ = true;
+    pending_row_ = s.row;
+  } else if (rc) {
+    return rc;
+  }
+  return fail(kRecordNotFound, std::string("The saved row of view ") + view().name +
+                                   " is no longer there");
+}
+
+int ViewEngine::restore_sorted(const State& s) {
+  const bool same_rows = materialized_ && s.generation == generation_;
+  if (s.cursor < 0) {
+    cursor_ = -1;
+    pending_index_ = same_rows ? s.pending_index : -1;
+    s.buffers.put_back(view());
+    return 0;
+  }
+  if (!materialized_)
+    if (const int rc = materialize()) return rc;
+  long i = same_rows && s.cursor < static_cast<long>(entries_.size()) &&
+                   !entries_[s.cursor].gone && entries_[s.cursor].row == s.row
+               ? s.cursor
+               : find_entry(s.row);
+  bool found = false;
+  if (i >= 0)
+    if (const int rc = walk_.load(entries_[i].row, &found)) return rc;
+  if (!found)
+    return fail(kRecordNotFound, std::string("The saved row of view ") + view().name +
+                                     " is no longer there");
+  cursor_ = i;
+  pending_index_ = -1;
+  last_forward_ = s.forward;
+  s.buffers.put_back(view());
+  return 0;
+}
+
+int ViewEngine::restore_state(intptr_t handle) {
+  int rc = 0;
+  const auto* s = static_cast<const State*>(find_state(handle, vcb_, &rc));
+  if (!s) {
+    set_error(rc);
+    return rc;
+  }
+  if (s->mode != mode_ || s->key != key_ || s->backward != backward_)
+    return fail(kRecordNotFound, std::string("The order of view ") + view().name +
+                                     " changed since the state was saved");
+  return mode_ == Mode::Sorted ? restore_sorted(*s) : restore_walk(*s);
+}
+
+int ViewEngine::free_state(intptr_t handle) {
+  int rc = 0;
+  if (!take_state(handle, vcb_, &rc)) {
+    set_error(rc);
+    return rc;
+  }
+  return 0;
 }
 
 }  // namespace vel::files
-
-namespace {
-
-using vel::files::ViewEngine;
-
-intptr_t serve(int op, Vel_VCBBLK* vcb, Drv_ARG* arg, std::string_view str) {
-  auto* engine = static_cast<ViewEngine*>(vcb->state);
-  switch (op) {
-    case vel::drv::kOpen: {
-      if (engine) return vel::kFileAlreadyOpen;
-      auto* fresh = new ViewEngine(vcb);
-      const int rc = fresh->open();
-      if (rc) delete fresh;
-      else vcb->state = fresh;
-      return rc;
-    }
-    case vel::drv::kClose:
-      delete engine;
-      vcb->state = nullptr;
-      return 0;
-    default:
-      break;
-  }
-  if (!engine) {
-    if (vel::drv::has_string_result(op)) vel::push_null();
-    return vel::kFileNotOpen;
-  }
-  switch (op) {
-    case vel::drv::kSetFile: return engine->set();
-    case vel::drv::kNext: return engine->step(true);
-    case vel::drv::kPrevious: return engine->step(false);
-    case vel::drv::kSkip: return engine->skip(arg->value);
-    case vel::drv::kPositionFile: {
-      std::string p;
-      const int rc = engine->position(&p);
-      if (rc) vel::push_null();
-      else vel::push_string(p);
-      return rc;
-    }
-    case vel::drv::kResetFile: return engine->reset(str);
-    case vel::drv::kRegetFile: return engine->reget(str);
-    case vel::drv::kPut: return engine->put();
-    case vel::drv::kDelete: return engine->erase();
-    case vel::drv::kSetProperty:
-      // A new filter or order is already compiled into the view: start again.
-      return (arg->number == vel::drv::kPropFilter || arg->number == vel::drv::kPropOrder)
-                 ? engine->set()
-                 : 0;
-    case vel::drv::kGetProperty: {
-      const Vel_VIEW& v = *vcb->view;
-      vel::push_string(arg->number == vel::drv::kPropFilter ? v.filter_text
-                       : arg->number == vel::drv::kPropOrder ? v.order_text
-                                                              : "");
-      return 0;
-    }
-    case 18: case 19: case 29: case 36: case 43: case 58: case 80: case 81: case 83:
-      return 0;  // settings the generic engine has no use for
-    default:
-      if (vel::drv::has_string_result(op)) vel::push_null();
-      return vel::kNotSupported;
-  }
-}
-
-}  // namespace
-
-extern "C" intptr_t VIEWDRIVER2(int op, Vel_VCBBLK* vcb, void* argument) {
-  std::string str[2];
-  for (int i = 0; i < vel::drv::string_args(op); ++i) str[i] = vel::pop_string();
-  Drv_ARG scratch{};
-  Drv_ARG* arg = argument ? static_cast<Drv_ARG*>(argument) : &scratch;
-  if (!vcb || !vcb->view) {
-    if (vel::drv::has_string_result(op)) vel::push_null();
-    vel::set_error(vel::kInvalidParameter);
-    return vel::kInvalidParameter;
-  }
-  const intptr_t rc = serve(op, vcb, arg, str[0]);
-  if (rc == 0) vel::files::reset_errors();  // lookups that found nothing are no error
-  else if (vel::error_code() != rc) vel::set_error(static_cast<int>(rc));
-  return rc;
-}

@@ -8,10 +8,17 @@
 // "FAULTADD" makes the next ADD fault, SEND "THROW" throws, SEND "OPS" replies the
 // operations the file received since activation or SEND "OPSRESET", each as
 // "op/key/number/value,", SEND "PING" replies "PONG",
-// SEND "RELEASES" the number of file states released (104) in the process; the
+// SEND "RELEASES" the number of file states released (104) in the process, SEND
+// "STATES" the number of saved states (98) not yet freed (102) in the process; the
 // property named "CLOSEMARK" names a file that CLOSE creates.
 // Property 0x7200 with "SELECT" makes NEXT read every row; any other text is error 90
 // with the file error "42000".
+// Blobs (75-79) live with each row: a read loads the row's blobs, ADD, APPEND and PUT
+// store the current ones. A slice write checks that the runtime sent a consistent
+// block (last = first + length - 1) and fails with 78 otherwise.
+// MEMTEST has a view entry that refuses RECORDS and saved states (80) the way a
+// server's view entry does; MEMVAL has none. Only MEMVAL lists 98 (saved states) in
+// its operation list, so the runtime replays MEMTEST's walks itself.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -39,6 +46,14 @@ struct Saved {
   Drv_FCB* owner;
 };
 
+// One operation received, as SEND "OPS" reports it. Kept raw: formatting each
+// operation as it arrives would cost more than the rest of a NEXT.
+struct OpSeen {
+  int32_t op, key, number;
+  intptr_t value;
+};
+constexpr uint32_t kOpsKept = 60;
+
 struct MemState {
   vel::drv::DrvFileBase base;
   int32_t open;
@@ -49,12 +64,16 @@ struct MemState {
   int32_t fault_add;
   std::vector<int32_t>* order;
   std::map<std::string, std::string>* props;
-  char ops[1024];
+  memtest::Blobs* blobs;  // the current record's blobs
+  Table* table;           // cached lookup of the file's table, valid for generation
+  uint64_t generation;
+  OpSeen ops[kOpsKept];
   uint32_t ops_len;
 };
 
 volatile int* g_nowhere = nullptr;
 std::atomic<int> g_releases{0};  // states released (104), over every file
+std::atomic<int> g_saved{0};     // saved states (98) not freed yet, over every file
 
 struct Result {
   int error;
@@ -63,21 +82,38 @@ struct Result {
 Result ok(intptr_t v = 0) { return {0, v}; }
 Result err(int e) { return {e, 0}; }
 
-Table* table_of(const MemState& s) {
-  auto& tables = memtest::store().tables;
-  auto it = tables.find(memtest::table_key(s.base.name));
-  return it == tables.end() ? nullptr : &it->second;
+// The file's table, looked up by name again only when a table was made or removed
+// or the file's name may have changed (OPEN, SHARE, a re-initialised block).
+Table* table_of(MemState& s, const DrvCall& c) {
+  auto& st = memtest::store();
+  const bool renamed = c.op == 25 || c.op == 48 || (c.file->flags & kFcbReinit);
+  if (s.generation != st.generation || renamed) {
+    auto it = st.tables.find(memtest::table_key(s.base.name));
+    s.table = it == st.tables.end() ? nullptr : &it->second;
+    s.generation = st.generation;
+  }
+  return s.table;
+}
+
+void log_op(MemState& s, const DrvCall& c) {
+  if (s.ops_len < kOpsKept) s.ops[s.ops_len++] = {c.op, c.arg->key, c.arg->number, c.arg->value};
 }
 
 // "op/key/number/value," per operation received.
-void log_op(MemState& s, const DrvCall& c) {
-  char buf[64];
-  const int n = std::snprintf(buf, sizeof buf, "%d/%d/%d/%ld,", c.op, c.arg->key, c.arg->number,
-                              static_cast<long>(c.arg->value));
-  if (n > 0 && s.ops_len + n < sizeof s.ops) {
-    std::memcpy(s.ops + s.ops_len, buf, n);
-    s.ops_len += n;
+std::string ops_text(const MemState& s) {
+  std::string out;
+  for (uint32_t i = 0; i < s.ops_len; ++i) {
+    const OpSeen& o = s.ops[i];
+    out += std::to_string(o.op) + "/" + std::to_string(o.key) + "/" + std::to_string(o.number) +
+           "/" + std::to_string(static_cast<long>(o.value)) + ",";
   }
+  return out;
+}
+
+memtest::Blobs& blobs_of(MemState& s, const Drv_FCB* f) {
+  if (!s.blobs) s.blobs = new memtest::Blobs;
+  s.blobs->resize(f->memo_count + 1u);
+  return *s.blobs;
 }
 
 bool would_duplicate(const Drv_FCB* f, const Table& t, int only_key, int32_t except_row) {
@@ -100,28 +136,40 @@ void start_sequence(MemState& s, const Drv_FCB* f, const Table& t, int key) {
   s.prev = static_cast<int32_t>(s.order->size()) - 1;
 }
 
+// Where row `i` of the order stands against `row`: <0 before it, >0 after it. A row
+// that was deleted keeps its place by its stored key value (table order: its number).
+int against(const Drv_FCB* f, const Table& t, int key, int32_t at, int32_t row) {
+  if (at == row) return 0;
+  const int c = key ? memtest::compare_key(f, key, t.rows[at - 1].data(), t.rows[row - 1].data()) : 0;
+  return c ? c : (at > row ? 1 : -1);
+}
+
 // Starts at the first row not below (NEXT) / last not above (PREVIOUS) the buffer's
-// key value, or at `row` itself when given.
+// key value, or at `row` itself when given (both ways); at the rows around it when
+// it was deleted; nowhere for a row that never was.
 void start_at(MemState& s, const Drv_FCB* f, const Table& t, int key, int32_t row) {
   start_sequence(s, f, t, key);
   const auto& o = *s.order;
   int32_t first = static_cast<int32_t>(o.size()), last = -1;
+  if (row < 0 || row > static_cast<int32_t>(t.rows.size())) {
+    s.next = s.prev = -1;
+    return;
+  }
   for (int32_t i = 0; i < static_cast<int32_t>(o.size()); ++i) {
-    const int c = row ? (o[i] == row ? 0 : 1)
+    const int c = row ? against(f, t, key, o[i], row)
                       : memtest::compare_key(f, key, t.rows[o[i] - 1].data(), f->record);
-    if (row && c != 0) continue;
     if (c >= 0 && i < first) first = i;
     if (c <= 0) last = i;
   }
-  if (row && first == static_cast<int32_t>(o.size())) first = last = -1;
   s.next = first;
-  s.prev = row ? first : last;
+  s.prev = row && first < static_cast<int32_t>(o.size()) && o[first] == row ? first : last;
 }
 
 Result read_row(MemState& s, Drv_FCB* f, const Table& t, int32_t row) {
   if (row < 1 || row > static_cast<int32_t>(t.rows.size()) || !t.live[row - 1])
     return err(vel::kRecordNotFound);
   std::memcpy(f->record, t.rows[row - 1].data(), f->record_length);
+  if (f->memo_count) blobs_of(s, f) = t.blobs[row - 1];
   s.current = row;
   return ok();
 }
@@ -153,12 +201,14 @@ Result write_ops(MemState& s, DrvCall& c, Table& t) {
       if ((c.op == 1 || c.op == 51) && would_duplicate(f, t, 0, 0)) return err(vel::kDuplicateKey);
       t.rows.emplace_back(f->record, f->record_length);
       t.live.push_back(1);
+      t.blobs.push_back(f->memo_count ? blobs_of(s, f) : memtest::Blobs{});
       s.current = static_cast<int32_t>(t.rows.size());
       return ok();
     case 30: case 55:
       if (!s.current || !t.live[s.current - 1]) return err(vel::kRecordNotAvailable);
       if (would_duplicate(f, t, 0, s.current)) return err(vel::kDuplicateKey);
       t.rows[s.current - 1].assign(f->record, f->record_length);
+      if (f->memo_count) t.blobs[s.current - 1] = blobs_of(s, f);
       return ok();
     case 11:
       if (!s.current || !t.live[s.current - 1]) return err(vel::kRecordNotAvailable);
@@ -169,6 +219,7 @@ Result write_ops(MemState& s, DrvCall& c, Table& t) {
       if ((f->access_mode & 0xF0) == 0x40) return err(vel::kExclusiveAccessRequired);
       t.rows.clear();
       t.live.clear();
+      t.blobs.clear();
       s.current = 0;
       return ok();
     case 12: return ok(would_duplicate(f, t, 0, s.current));
@@ -178,6 +229,7 @@ Result write_ops(MemState& s, DrvCall& c, Table& t) {
         t.snapshot_of = static_cast<int32_t>(c.arg->value);
         t.saved_rows = t.rows;
         t.saved_live = t.live;
+        t.saved_blobs = t.blobs;
       }
       return ok();
     case 8: t.snapshot_of = 0; return ok();
@@ -185,6 +237,7 @@ Result write_ops(MemState& s, DrvCall& c, Table& t) {
       if (t.snapshot_of) {
         t.rows = t.saved_rows;
         t.live = t.saved_live;
+        t.blobs = t.saved_blobs;
         t.snapshot_of = 0;
         s.current = 0;
       }
@@ -229,6 +282,49 @@ Result read_ops(MemState& s, DrvCall& c, Table& t) {
   }
 }
 
+// 75-79 on the current record's blobs; slot[0] is the 1-based memo/blob number.
+Result blob_ops(MemState& s, DrvCall& c) {
+  Drv_FCB* f = c.file;
+  const int32_t n = c.arg->slot[0], first = c.arg->slot[1], last = c.arg->slot[2];
+  const bool valid = n >= 1 && n <= f->memo_count && f->memos[n - 1].is_blob;
+  if (!valid || first < 0) {
+    if (vel::drv::has_string_result(c.op)) vel::push_null();
+    return err(vel::kInvalidParameter);
+  }
+  std::string& blob = blobs_of(s, f)[n];
+  switch (c.op) {
+    case 75: {
+      const size_t from = std::min<size_t>(first, blob.size());
+      const size_t to = std::min<size_t>(last < 0 ? 0 : static_cast<size_t>(last) + 1, blob.size());
+      vel::push_string(to > from ? std::string_view(blob).substr(from, to - from) : std::string_view());
+      return ok();
+    }
+    case 76: {
+      const auto* bytes = reinterpret_cast<const char*>(c.arg->value);
+      if (last != first + c.arg->number - 1 || (c.arg->number && !bytes))
+        return err(vel::kInvalidParameter);
+      if (blob.size() < static_cast<size_t>(first) + c.arg->number)
+        blob.resize(static_cast<size_t>(first) + c.arg->number, '\0');
+      if (c.arg->number) std::memcpy(blob.data() + first, bytes, c.arg->number);
+      return ok();
+    }
+    case 77: return ok(static_cast<intptr_t>(blob.size()));
+    default: {  // 78, 79: kept per blob and property
+      if (!s.props) s.props = new std::map<std::string, std::string>;
+      const std::string name = "blob" + std::to_string(n) + ":" +
+                               (c.arg->number ? std::to_string(c.arg->number)
+                                              : std::string(c.op == 78 ? c.str[1] : c.str[0]));
+      if (c.op == 78) {
+        (*s.props)[name] = std::string(c.str[0]);
+        return ok();
+      }
+      auto it = s.props->find(name);
+      vel::push_string(it == s.props->end() ? std::string() : it->second);
+      return ok();
+    }
+  }
+}
+
 Result property(MemState& s, DrvCall& c, Table* t) {
   if (!s.props) s.props = new std::map<std::string, std::string>;
   const std::string name = c.arg->number ? std::to_string(c.arg->number)
@@ -256,9 +352,10 @@ Result send(MemState& s, DrvCall& c) {
   if (cmd == "THROW") throw std::runtime_error("thrown on purpose");
   if (cmd == "FAULTADD") s.fault_add = 1;
   if (cmd == "OPSRESET") s.ops_len = 0;
-  if (cmd == "OPS") vel::push_string(std::string(s.ops, s.ops_len));
+  if (cmd == "OPS") vel::push_string(ops_text(s));
   else if (cmd == "PING") vel::push_string("PONG");
   else if (cmd == "RELEASES") vel::push_string(std::to_string(g_releases.load()));
+  else if (cmd == "STATES") vel::push_string(std::to_string(g_saved.load()));
   else vel::push_string("");
   return ok();
 }
@@ -267,18 +364,20 @@ Result run_op(MemState& s, DrvCall& c) {
   Drv_FCB* f = c.file;
   auto& st = memtest::store();
   std::unique_lock lock(st.m);
-  Table* t = table_of(s);
+  Table* t = table_of(s, c);
   switch (c.op) {
     case 10: {
       if (!(f->attributes & kAttrCreate)) return err(vel::kNoCreateAttribute);
       Table& n = st.tables[memtest::table_key(s.base.name)];
       n = Table{};
       n.record_length = f->record_length;
+      ++st.generation;
       return ok();
     }
     case 37:
       if (!t) return err(vel::kFileNotFound);
       st.tables.erase(memtest::table_key(s.base.name));
+      ++st.generation;
       return ok();
     case 25: case 48:
       if (!*s.base.name) return err(vel::kInvalidFileName);
@@ -303,9 +402,11 @@ Result run_op(MemState& s, DrvCall& c) {
         if (c.arg->number == 0 || c.arg->number == i) f->nulls[i - 1] = c.op == 69 ? -1 : 0;
       return ok();
     case 82: Vel$CLEAR(f, static_cast<int32_t>(c.arg->value)); return ok();
+    case 75: case 76: case 77: case 78: case 79: return blob_ops(s, c);
     case 98: {
       auto* saved = new Saved{s.seq_key, s.next, s.prev, s.current,
                               s.order ? *s.order : std::vector<int32_t>{}, f};
+      ++g_saved;
       return ok(reinterpret_cast<intptr_t>(saved));
     }
     case 99: case 102: {
@@ -321,6 +422,7 @@ Result run_op(MemState& s, DrvCall& c) {
         s.current = saved->current;
       } else {
         delete saved;
+        --g_saved;
       }
       return ok();
     }
@@ -360,15 +462,21 @@ void release(Drv_FCB*, vel::drv::DrvFileBase* base) {
   ++g_releases;
   delete s->order;
   delete s->props;
+  delete s->blobs;
 }
 
 const uint8_t kOperations[] = {
-    39, 1, 4, 7, 8, 10, 11, 12, 13, 15, 16, 22, 23, 24, 25, 27, 30, 31, 32, 33, 37, 40, 41,
-    43, 44, 45, 48, 49, 52, 57, 60, 61, 62, 63, 64, 66, 67, 71, 72,
+#ifndef MEMTEST_VALUE_RESULT
+    44,
+#else
+    46,
+#endif
+    1, 4, 7, 8, 10, 11, 12, 13, 15, 16, 22, 23, 24, 25, 27, 30, 31, 32, 33, 37, 40, 41,
+    43, 44, 45, 48, 49, 52, 57, 60, 61, 62, 63, 64, 66, 67, 71, 72, 75, 76, 77, 78, 79,
 #ifndef MEMTEST_VALUE_RESULT
     82,
 #else
-    98,
+    98, 99, 102,
 #endif
     6, 6, 18, 19, 21, 22, 24};
 
@@ -401,8 +509,11 @@ namespace {
 const DrvViewEntry kViewEntry = nullptr;
 #else
 // A view entry that takes the views whose tables all use this driver and serves them
-// through the generic engine, as a driver whose server cannot take a view does.
+// through the generic engine, as a driver whose server cannot take a view does. Like
+// a server's view entry it does not serve RECORDS or saved states: the runtime then
+// does them itself.
 intptr_t view_entry(int op, Vel_VCBBLK* view, void* argument) {
+  if (op == 32 || op == 98 || op == 99 || op == 102) return vel::kNotSupported;
   return VIEWDRIVER2(op, view, argument);
 }
 const DrvViewEntry kViewEntry = view_entry;

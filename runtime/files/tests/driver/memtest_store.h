@@ -14,20 +14,28 @@
 
 namespace memtest {
 
+// The values of one record's blobs, by 1-based memo/blob number (0 unused).
+using Blobs = std::vector<std::string>;
+
 struct Table {
   uint32_t record_length = 0;
   std::vector<std::string> rows;   // row n is rows[n - 1]
   std::vector<char> live;
+  std::vector<Blobs> blobs;        // row n's blobs are blobs[n - 1]
   // LOGOUT: the rows as they were at the start, restored by ROLLBACK.
   int32_t snapshot_of = 0;
   std::vector<std::string> saved_rows;
   std::vector<char> saved_live;
+  std::vector<Blobs> saved_blobs;
   size_t live_count() const;
 };
 
 struct Store {
   std::mutex m;
   std::map<std::string, Table> tables;  // by upper-case name
+  // Changes whenever a table is made or removed: a file state that cached its
+  // Table* looks it up again (std::map keeps other entries where they are).
+  uint64_t generation = 1;
 };
 Store& store();
 std::string table_key(const char* name);
