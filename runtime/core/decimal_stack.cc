@@ -9,18 +9,17 @@
 
 #include "runtime/core/decimal.h"
 #include "runtime/core/error.h"
+#include "runtime/core/thread_instance.h"
 
 namespace vel {
 namespace {
 
-std::vector<Decimal>& stack() {
-  thread_local std::vector<Decimal> s = [] {
-    std::vector<Decimal> v;
-    v.reserve(16);
-    return v;
-  }();
-  return s;
-}
+struct DecimalStack {
+  std::vector<Decimal> v;
+  DecimalStack() { v.reserve(16); }
+};
+
+std::vector<Decimal>& stack() { return thread_instance<DecimalStack>().v; }
 
 void pop_into(void* bytes, uint32_t size, uint32_t places) {
   const Decimal v = decimal_pop();

@@ -1,5 +1,7 @@
 #include "runtime/core/error.h"
 
+#include "runtime/core/thread_instance.h"
+
 #include <cstdio>
 #include <vector>
 
@@ -20,10 +22,7 @@ struct ThreadErrors {
   std::string scratch;  // text of an unknown code
 };
 
-ThreadErrors& errors() {
-  thread_local ThreadErrors e;
-  return e;
-}
+ThreadErrors& errors() { return thread_instance<ThreadErrors>(); }
 
 struct Message {
   int code;

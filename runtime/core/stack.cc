@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/core/text.h"
+#include "runtime/core/thread_instance.h"
 
 namespace vel {
 namespace {
@@ -38,10 +39,7 @@ struct ThreadStack {
   Entry* top() { return depth ? &entries[depth - 1] : nullptr; }
 };
 
-ThreadStack& stack() {
-  thread_local ThreadStack s;
-  return s;
-}
+ThreadStack& stack() { return thread_instance<ThreadStack>(); }
 
 // Text of a number entry, written into the thread's number scratch.
 std::string_view number_text(ThreadStack& s, const Entry& e) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -139,6 +140,38 @@ TEST(StringStack, ConcatCompareClip) {
     EXPECT_EQ(Vel$StackCompare1(), c.expect) << c.a << " " << c.b;
   }
   EXPECT_EQ(Vel$StackDepth(), 0u);
+}
+
+}  // namespace
+}  // namespace vel
+
+namespace vel {
+namespace {
+
+// Code that runs while a thread ends (files closed, drivers released) still finds a
+// working error state and string stack, even after the thread's C++ thread_local
+// objects are gone.
+std::atomic<bool> g_late_ok{false};
+
+struct AtThreadEnd {
+  ~AtThreadEnd() {
+    push_errors();
+    set_error(90);
+    push_string("late");
+    g_late_ok = pop_string() == "late" && error_code() == 90;
+    pop_errors();
+  }
+};
+
+TEST(ErrorState, UsableWhileAThreadEnds) {
+  std::thread([] {
+    // Made before the error state and the stack, so destroyed after them.
+    thread_local AtThreadEnd late;
+    (void)&late;
+    set_error(5);
+    push_string("x");
+  }).join();
+  EXPECT_TRUE(g_late_ok.load());
 }
 
 }  // namespace
