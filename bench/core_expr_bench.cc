@@ -4,6 +4,8 @@
 // allocations per evaluation counted by the operator new of this program.
 #include <benchmark/benchmark.h>
 
+#include "bench/alloc_count.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -16,24 +18,6 @@
 #include "runtime/core/text.h"
 #include "runtime/core/value.h"
 
-namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-// Counting replacements of the global allocation functions (malloc and free underneath,
-// which the compiler cannot see pair up).
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 

@@ -17,6 +17,8 @@
 // again every 1000 rows are not counted), which must be 0.
 #include <benchmark/benchmark.h>
 
+#include "bench/alloc_count.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -27,23 +29,6 @@
 #include "runtime/files/driver_loader.h"
 #include "runtime/files/table.h"
 
-namespace {
-
-std::atomic<long> g_allocations{0};
-
-}  // namespace
-
-// Counting replacement of the global allocation functions (malloc underneath).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
