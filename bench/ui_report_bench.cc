@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDir>
+#include <QTemporaryDir>
 #include <QFile>
 #include <cstring>
 
@@ -68,7 +68,12 @@ void BM_Report10000LinesPaginate(benchmark::State& state) {
 BENCHMARK(BM_Report10000LinesPaginate)->Unit(benchmark::kMillisecond);
 
 void BM_Report10000LinesToPdf(benchmark::State& state) {
-  const QString path = QDir::tempPath() + "/ui_report_bench.pdf";
+  QTemporaryDir dir;  // removed with the PDF when the benchmark ends
+  if (!dir.isValid()) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const QString path = dir.filePath("ui_report_bench.pdf");
   size_t pages = 0;
   for (auto _ : state) {
     auto doc = fill(10000);
@@ -78,7 +83,6 @@ void BM_Report10000LinesToPdf(benchmark::State& state) {
   }
   state.counters["pages"] = static_cast<double>(pages);
   state.counters["pdf_bytes"] = static_cast<double>(QFile(path).size());
-  QFile::remove(path);
 }
 BENCHMARK(BM_Report10000LinesToPdf)->Unit(benchmark::kSecond)->Iterations(3);
 

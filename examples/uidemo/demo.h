@@ -69,6 +69,28 @@ void form_window();
 // The small modal dialog the form opens on its own thread.
 void form_dialog();
 
+// --- marks on the focused field (field_marks.cc) ------------------------------------------
+// Attached to a window when it opens: the focused control gets a yellow background
+// and bold text, a frame around it (red for a required field) and a grey "»" to its
+// left; Enter and the arrow keys move between entries. take() is called first with
+// every event; true means it used the event (a navigation key) and nothing else should.
+class FieldMarks {
+ public:
+  explicit FieldMarks(vel::ui::Window& w);
+  bool take(vel::ui::Window& w);
+
+ private:
+  void mark(vel::ui::Window& w, int control);
+  void unmark(vel::ui::Window& w);
+  int box_ = 0, sign_ = 0, marked_ = 0;
+  std::string saved_background_, saved_style_;
+};
+
+// --- the splash window (frame.cc) -----------------------------------------------------------
+// A window without a frame over the others; closes after three seconds, or when the
+// frame posts it CloseWindow.
+void splash_window();
+
 // --- the report --------------------------------------------------------------------------
 // The customers' report: 130 rows grouped by city, three A4 pages.
 std::shared_ptr<vel::ui::ReportDocument> customer_report();

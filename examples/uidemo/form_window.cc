@@ -149,8 +149,11 @@ void form_dialog() {
   cancel.action = StdAction::Close;
   s.controls = {p, e, ok, cancel};
   Window w(s);
-  while (w.accept())
+  FieldMarks marks(w);
+  while (w.accept()) {
+    if (marks.take(w)) continue;
     if (w.accepted() == 3) w.post(ev::CloseWindow);
+  }
 }
 
 void form_window() {
@@ -165,8 +168,13 @@ void form_window() {
   }
   QueueRows rows(cities.get());
   Window w(form_spec(d, &rows));
+  FieldMarks marks(w);
   while (w.accept()) {
+    if (marks.take(w)) continue;
     switch (w.event()) {
+      case ev::OpenWindow:
+        w.select(kSifra);  // the first entry, not the sheet's tabs
+        break;
       case ev::Timer:
         d.progress = (d.progress + 5) % 105;
         break;

@@ -5,6 +5,8 @@
 #include "runtime/core/error.h"
 #include "runtime/core/picture.h"
 #include "runtime/ui/dialogs.h"
+#include "runtime/ui/mdi.h"
+#include "runtime/ui/metrics.h"
 #include "runtime/ui/program.h"
 
 namespace uidemo {
@@ -28,10 +30,34 @@ MenuSpec menu(const char* text, std::vector<MenuSpec> items) {
   m.items = std::move(items);
   return m;
 }
-ControlSpec tool(const char* text, int id, const char* tip) {
+ControlSpec tool(const char* text, int id, const char* tip, const char* icon = "") {
   ControlSpec c{ControlType::Button, id, t(text)};
   c.tip = t(tip);
+  c.icon = icon;
   return c;
+}
+
+// White blended toward colour c by p per cent, channel by channel.
+int32_t blend(int32_t c, int p) {
+  int32_t out = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const int ch = (c >> shift) & 0xFF;
+    out |= (255 + p * (ch - 255) / 100) << shift;
+  }
+  return out;
+}
+
+// The menu colours derived from the desktop's active-caption colour.
+MenuStyle automatic_menu_style() {
+  const int32_t c = system_color(syscolor::ActiveCaption);
+  MenuStyle m;
+  m.bar = blend(c, 10);
+  m.hot_item = blend(c, 30);
+  m.selected_item = blend(c, 50);
+  m.selection_bar = blend(c, 25);
+  m.selection_border = blend(c, 50);
+  m.text = system_color(syscolor::MenuText);
+  return m;
 }
 }  // namespace
 
@@ -58,8 +84,11 @@ WindowSpec frame_spec() {
                             StdAction::ArrangeIcons)}),
       menu("&Help", {item("&O programu", kMenuAbout, "About")}),
   };
-  s.toolbar = {tool("|<", kToolFirst, "Go to the First Page"), tool("<", kToolPrior, "Go to the Prior Record"),
-               tool(">", kToolNext, "Go to the Next Record"), tool(">|", kToolLast, "Go to the Last Page"),
+  s.icon = "truck.ico";
+  s.toolbar = {tool("|<", kToolFirst, "Go to the First Page", "WAVCRFIRST.ICO"),
+               tool("<", kToolPrior, "Go to the Prior Record", "WAVCRUP.ICO"),
+               tool(">", kToolNext, "Go to the Next Record", "WAVCRDOWN.ICO"),
+               tool(">|", kToolLast, "Go to the Last Page", "WAVCRLAST.ICO"),
                tool("Lista", kToolList, "Lista kupaca"), tool("Obrazac", kToolForm, "Obrazac")};
   return s;
 }
@@ -80,11 +109,43 @@ static void report_to_pdf() {
     message_box(t("Izveštaj nije zapisan: ") + std::string(vel::error_text()), t("Izveštaj"), Icon::Hand);
 }
 
+void splash_window() {
+  WindowSpec s;
+  s.frameless = true;
+  s.at = {0, 0, 170, 70};
+  s.timer = 300;  // three seconds
+  s.background = 0x00F5E9DC;
+  ControlSpec panel{ControlType::Panel, 1};
+  panel.at = {0, 0, 170, 70};
+  ControlSpec title{ControlType::String, 2, "uidemo"};
+  title.at = {12, 10, 150, 22};
+  title.font = {"DejaVu Sans", 18, 700};
+  title.color = 0x00804000;
+  ControlSpec line{ControlType::Line, 3};
+  line.at = {12, 36, 146, 0};
+  line.color = 0x00804000;
+  line.line_width = 2;
+  ControlSpec what{ControlType::String, 4, t("prozori i izveštaji - verzija 1.0")};
+  what.at = {12, 44, 150, 10};
+  s.controls = {panel, title, line, what};
+  Window w(s);
+  while (w.accept())
+    if (w.event() == ev::Timer) w.post(ev::CloseWindow);
+}
+
 void frame_main(bool open_children, int press) {
   Window w(frame_spec());
+  int splash = 0;  // the splash window's thread while it is up
   while (w.accept()) {
+    // the first choice in the frame closes the splash
+    if (splash && w.event() == ev::Accepted) {
+      post(ev::CloseWindow, 0, splash);
+      splash = 0;
+    }
     switch (w.event()) {
       case ev::OpenWindow:
+        w.set_menu_style(automatic_menu_style());
+        splash = vel::start_thread(splash_window, 0, "splash");
         w.post(kMoveOntoDesktop);
         show_clock(w);
         if (open_children) {
@@ -113,12 +174,10 @@ void frame_main(bool open_children, int press) {
             message_box(t("uidemo: primer rada prozora i izveštaja."), t("O programu"), Icon::Information);
             break;
           case kMenuExit: w.post(ev::CloseWindow); break;
-          case kToolFirst: case kToolPrior: case kToolNext: case kToolLast: {
+          case kToolFirst: case kToolPrior: case kToolNext: case kToolLast:
             // Toolbar buttons act on the active child window, on its own thread.
-            const int child = active_window_thread();
-            if (child && child != w.thread()) post(ev::Accepted, w.accepted(), child);
+            forward_to_active_child(w, w.accepted());
             break;
-          }
         }
         break;
     }

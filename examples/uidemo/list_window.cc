@@ -21,7 +21,8 @@ const char* const kCompactFormat = "30R(2)~Šifra~C(0)|M@n06@120L(2)~Naziv~|M@s3
 }  // namespace
 
 const char* const kListPopup =
-    "&Izmeni|&Obriši|-|Formati &liste{+&Osnovni|&Kratki|-|&Podešavanje...}";
+    "[19](wachange.ico)&Izmeni|[19](wadelete.ico)&Obriši|-|"
+    "Formati &liste{+[19](~checkon.ico)&Osnovni|[19](~checkoff.ico)&Kratki|-|&Podešavanje...}";
 
 WindowSpec list_spec(RowSource* rows) {
   WindowSpec s;
@@ -32,8 +33,8 @@ WindowSpec list_spec(RowSource* rows) {
   list.at = {4, 4, 382, 162};
   list.from = rows;
   list.format = t(kFullFormat);
-  list.alerts = {vel::ui::key::MouseRight};
-  list.tip = t("Desni klik: meni; klik na zaglavlje: poredak");
+  list.alerts = {vel::ui::key::MouseRight, vel::ui::key::MouseLeft2};
+  list.tip = t("Desni klik: meni; klik na zaglavlje: poredak; dvoklik na zaglavlje: širina po sadržaju");
   ControlSpec edit{ControlType::Button, kEdit, t("&Izmeni")};
   edit.at = {4, 172, 50, 14};
   edit.is_default = true;
@@ -84,7 +85,9 @@ static void edit_row(vel::Queue& q, Customer& buf, int64_t row) {
   s.controls.push_back(ok);
   s.controls.push_back(cancel);
   Window w(s);
+  FieldMarks marks(w);
   while (w.accept()) {
+    if (marks.take(w)) continue;
     if (w.accepted() == 10) {
       w.update();
       buf.fg = buf.amount < 0 ? 0x0000C0 : -1;
@@ -110,13 +113,42 @@ static void sort_by(Window& w, vel::Queue& q, int column, int* last_key) {
   w.set_prop(kList, Prop::Selected, "1");
 }
 
+// A double click on a header sizes the column to its widest value: the header and
+// every row formatted with the column's picture, measured in the list's font through
+// a hidden text control that carries it, plus the indents on both sides.
+static void fit_column(Window& w, int measure, int column) {
+  ListModel* list = w.list(kList);
+  const ListFormat& f = list->format();
+  if (column < 1 || column > static_cast<int>(f.columns().size())) return;
+  const ListColumn& col = f.columns()[column - 1];
+  if (col.width == 0) return;  // a hidden column stays hidden
+  std::vector<std::string> texts{col.header};
+  const int64_t rows = list->count();
+  texts.reserve(static_cast<size_t>(rows) + 1);
+  for (int64_t r = 1; r <= rows; ++r) {
+    std::string_view v = vel::clip(list->cell_text(r, column));
+    while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+    texts.emplace_back(v);
+  }
+  int widest = 0;
+  for (const TextSize& s : measure_texts(w.font(measure), texts)) widest = std::max(widest, s.width);
+  const int indent = col.has_indent ? col.indent : 2;
+  w.set_prop(kList, Prop::ColWidth, std::to_string(widest + 2 * indent + 1), column);
+}
+
 void list_window() {
   Customer buf{};
   auto q = make_customers(&buf, 100000);
   vel::ui::QueueRows rows(q.get());
   Window w(list_spec(&rows));
+  FieldMarks marks(w);
+  // the hidden control that takes the list's font for measuring
+  const int measure = w.create_control(ControlType::Text);
+  for (Prop p : {Prop::FontName, Prop::FontSize, Prop::FontStyle, Prop::FontCharset})
+    w.set_prop(measure, p, w.prop(kList, p));
   int sort_key = 1;
   while (w.accept()) {
+    if (marks.take(w)) continue;
     switch (w.event()) {
       case ev::OpenWindow:
         w.set_prop(kList, Prop::Selected, "1");
@@ -130,6 +162,12 @@ void list_window() {
         show_row(w);
         break;
       case ev::AlertKey:
+        if (w.field() == kList && w.keycode() == vel::ui::key::MouseLeft2) {
+          if (w.prop_int(kList, Prop::ListZone) == Input::kZoneHeader)
+            fit_column(w, measure, static_cast<int>(w.prop_int(kList, Prop::ListColumn)));
+          else
+            w.post(ev::Accepted, kEdit);  // a double click on a row edits it
+        }
         if (w.field() == kList && w.keycode() == vel::ui::key::MouseRight) {
           switch (popup(t(kListPopup))) {
             case 1: w.post(ev::Accepted, kEdit); break;

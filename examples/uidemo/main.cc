@@ -4,6 +4,9 @@
 //   uidemo --open-all      the frame with the list and the form already open
 //   uidemo --pdf FILE      writes the report to FILE and ends
 //   uidemo --press ID      chooses a menu entry once the frame is open (102: preview)
+//
+// Without a display (no DISPLAY or WAYLAND_DISPLAY, no QT_QPA_PLATFORM) --pdf still
+// works; the windows end with "No display: set DISPLAY or run under Xvfb", exit 2.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -22,6 +25,8 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--pdf") == 0 && i + 1 < argc) pdf = argv[++i];
     if (std::strcmp(argv[i], "--press") == 0 && i + 1 < argc) press = std::atoi(argv[++i]);
   }
+  // Writing the PDF needs no display: without one it runs on the offscreen platform.
+  const auto use = pdf.empty() ? vel::qt::DisplayUse::Required : vel::qt::DisplayUse::PrintOnly;
   return vel::qt::run_program(argc, argv, [&] {
     if (!pdf.empty()) {
       const int rc = vel::ui::render_report(uidemo::customer_report(),
@@ -30,5 +35,5 @@ int main(int argc, char** argv) {
       return;
     }
     uidemo::frame_main(open_all, press);
-  });
+  }, use);
 }

@@ -1,5 +1,6 @@
 #include "runtime/qt/form.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -17,7 +18,9 @@
 #include <QTableWidget>
 #include <algorithm>
 
+#include "runtime/qt/icons.h"
 #include "runtime/qt/list_box.h"
+#include "runtime/qt/shapes.h"
 #include "runtime/qt/units.h"
 #include "runtime/ui/events.h"
 
@@ -27,30 +30,21 @@ using ui::ControlType;
 
 Form::Form(const ui::WindowView& view, QWidget* parent)
     : QWidget(parent), window_(view.id), spec_(view.spec) {
-  if (spec_) setFont(font_of(spec_->font, font()));
+  if (spec_) {
+    setFont(font_of(spec_->font, font()));
+    if (const QColor bg = color(spec_->background); bg.isValid()) {
+      QPalette pal = palette();
+      pal.setColor(QPalette::Window, bg);
+      setPalette(pal);
+      setAutoFillBackground(true);
+    }
+  }
   for (const ui::ControlState& s : view.controls) {
     if (s.type == ControlType::Menu || s.type == ControlType::Item || s.type == ControlType::Tab)
       states_[s.id] = s;
-    if (s.type == ControlType::Menu || s.type == ControlType::Item) continue;
-    // toolbar buttons belong to the host's toolbar
-    if (spec_ && std::any_of(spec_->toolbar.begin(), spec_->toolbar.end(),
-                             [&](const ui::ControlSpec& t) { return t.id == s.id; }))
-      continue;
-    if (s.type == ControlType::Tab) continue;
-    QWidget* w = make(s);
-    if (!w) continue;
-    widgets_[s.id] = w;
-    controls_[w] = s.id;
-    states_[s.id] = s;
-    connect_input(w, s);
+    add_widget(s);
   }
-  // containers go behind the controls drawn over them
-  for (auto& [id, w] : widgets_) {
-    ControlType t = states_[id].type;
-    if (t == ControlType::Group || t == ControlType::Option || t == ControlType::Sheet ||
-        t == ControlType::Panel || t == ControlType::Box)
-      w->lower();
-  }
+  restack();
   // prompts point at the control after them, so their mnemonics work
   for (size_t i = 0; i + 1 < view.controls.size(); ++i)
     if (view.controls[i].type == ControlType::Prompt)
@@ -58,6 +52,69 @@ Form::Form(const ui::WindowView& view, QWidget* parent)
         label->setBuddy(widget(view.controls[i + 1].id));
   for (const ui::ControlState& s : view.controls) apply(s);
   for (const ui::ListPage& p : view.lists) set_page(p);
+}
+
+bool Form::is_toolbar_button(int control) const {
+  return spec_ && std::any_of(spec_->toolbar.begin(), spec_->toolbar.end(),
+                              [&](const ui::ControlSpec& t) { return t.id == control; });
+}
+
+// Makes and registers the widget of a control; false for what has no widget of its
+// own here (menus and items, tabs, the toolbar's buttons).
+bool Form::add_widget(const ui::ControlState& s) {
+  if (s.type == ControlType::Menu || s.type == ControlType::Item || s.type == ControlType::Tab)
+    return false;
+  if (is_toolbar_button(s.id) || widgets_.count(s.id)) return false;
+  QWidget* w = make(s);
+  if (!w) return false;
+  widgets_[s.id] = w;
+  controls_[w] = s.id;
+  states_[s.id] = s;
+  connect_input(w, s);
+  return true;
+}
+
+void Form::remove_control(int control) {
+  const ui::ControlState* s = state(control);
+  if (s && s->type == ControlType::Tab) {
+    if (auto* tabs = qobject_cast<QTabWidget*>(widget(s->parent)))
+      for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->widget(i)->property("vel_tab").toInt() == control) {
+          const QSignalBlocker block(tabs);
+          QWidget* page = tabs->widget(i);
+          tabs->removeTab(i);
+          page->deleteLater();
+          break;
+        }
+  }
+  if (QWidget* w = widget(control)) {
+    controls_.erase(w);
+    widgets_.erase(control);
+    w->hide();
+    w->deleteLater();
+  }
+  states_.erase(control);
+}
+
+int Form::depth(int control) const {
+  int d = 0;
+  for (const ui::ControlState* s = state(control); s && s->parent && d < 16; s = state(s->parent)) ++d;
+  return d;
+}
+
+// Containers go behind everything, the outermost lowest; boxes, lines and ellipses
+// sit over them and behind the controls (a frame drawn around a control at run time
+// stays behind it).
+void Form::restack() {
+  std::vector<int> containers;
+  for (auto& [id, w] : widgets_) {
+    const ControlType t = states_[id].type;
+    if (t == ControlType::Box || t == ControlType::Line || t == ControlType::Ellipse) w->lower();
+    if (t == ControlType::Group || t == ControlType::Option || t == ControlType::Sheet || t == ControlType::Panel)
+      containers.push_back(id);
+  }
+  std::sort(containers.begin(), containers.end(), [&](int a, int b) { return depth(a) > depth(b); });
+  for (int id : containers) widgets_[id]->lower();
 }
 
 QWidget* Form::make(const ui::ControlState& s) {
@@ -85,10 +142,11 @@ QWidget* Form::make(const ui::ControlState& s) {
     case ControlType::Spin: return new QSpinBox(this);
     case ControlType::Progress: return new QProgressBar(this);
     case ControlType::Sheet: return new QTabWidget(this);
-    case ControlType::Box: case ControlType::Panel: case ControlType::Line:
-    case ControlType::Ellipse: {
+    case ControlType::Box: case ControlType::Line: case ControlType::Ellipse:
+      return new ShapeWidget(s.type, this);
+    case ControlType::Panel: {
       auto* f = new QFrame(this);
-      f->setFrameShape(s.type == ControlType::Panel ? QFrame::Panel : QFrame::Box);
+      f->setFrameShape(QFrame::Panel);
       return f;
     }
     case ControlType::Region: return new QWidget(this);
@@ -194,7 +252,7 @@ int Form::control_of(const QWidget* w) const {
 
 void Form::apply_common(QWidget* w, const ui::ControlState& s) {
   QRect r = dlu_rect(s.at);
-  const QSize hint = w->sizeHint();
+  const QSize hint = s.type == ControlType::Line ? QSize(s.line_width, s.line_width) : w->sizeHint();
   if (r.width() == 0) r.setWidth(hint.width());
   if (r.height() == 0) r.setHeight(hint.height());
   w->setGeometry(r);
@@ -214,11 +272,17 @@ void Form::apply_common(QWidget* w, const ui::ControlState& s) {
     pal.setColor(QPalette::Window, bg);
     pal.setColor(QPalette::Button, bg);
   }
-  w->setAutoFillBackground(bg.isValid() && s.type != ControlType::Entry);
+  const bool shape = dynamic_cast<ShapeWidget*>(w) != nullptr;  // draws its own fill
+  // a list stays opaque over what is drawn behind it (a focus frame)
+  w->setAutoFillBackground((bg.isValid() && s.type != ControlType::Entry && !shape) ||
+                           dynamic_cast<ListBox*>(w) != nullptr);
   w->setPalette(pal);
+  // the list part of a combo or drop list takes the same colours
+  if (auto* cb = qobject_cast<QComboBox*>(w)) cb->view()->setPalette(pal);
 }
 
 void Form::apply(const ui::ControlState& s) {
+  if (!states_.count(s.id) && add_widget(s)) restack();
   states_[s.id] = s;
   if (s.type == ControlType::Tab) {
     // a tab is a page of its sheet
@@ -262,7 +326,7 @@ void Form::apply(const ui::ControlState& s) {
   } else if (auto* b = qobject_cast<QPushButton*>(w)) {
     b->setText(text);
     b->setDefault(s.is_default);
-    if (!s.icon.empty() && QFile::exists(qstr(s.icon))) b->setIcon(QIcon(qstr(s.icon)));
+    b->setIcon(s.icon.empty() ? QIcon() : find_icon(s.icon));
   } else if (auto* c = qobject_cast<QCheckBox*>(w)) {
     c->setText(text);
     c->setChecked(s.checked);
@@ -284,8 +348,8 @@ void Form::apply(const ui::ControlState& s) {
   } else if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
     for (int i = 0; i < tabs->count(); ++i)
       if (tabs->widget(i)->property("vel_tab").toInt() == s.selected) tabs->setCurrentIndex(i);
-  } else if (auto* f = qobject_cast<QFrame*>(w); f && s.type == ControlType::Line) {
-    f->setFrameShape(s.at.h > s.at.w ? QFrame::VLine : QFrame::HLine);
+  } else if (auto* shape = dynamic_cast<ShapeWidget*>(w)) {
+    shape->set_look(color(s.color), color(s.background), s.line_width);
   }
   apply_common(w, s);
   refresh_visibility();
@@ -331,6 +395,7 @@ void Form::set_page(const ui::ListPage& p) {
 }
 
 void Form::set_focus(int control) {
+  model_focus_ = control;
   QWidget* w = widget(control);
   if (!w || w->hasFocus()) return;
   applying_focus_ = true;

@@ -18,9 +18,16 @@ class Form : public QWidget {
   Form(const ui::WindowView& view, QWidget* parent);
 
   uint64_t window() const { return window_; }
+  // Shows a control's state; a control the form does not know yet (made at run
+  // time) gets its widget first.
   void apply(const ui::ControlState& s);
+  // Drops the widget of a control the model removed.
+  void remove_control(int control);
   void set_page(const ui::ListPage& p);
+  // Puts the focus where the model has it (remembered even when the control has
+  // no widget).
   void set_focus(int control);
+  int model_focus() const { return model_focus_; }
   QWidget* widget(int control) const;
   const ui::ControlState* state(int control) const;
   // The control a widget shows (0 when none of this form's).
@@ -39,7 +46,11 @@ class Form : public QWidget {
 
  private:
   QWidget* make(const ui::ControlState& s);
+  bool add_widget(const ui::ControlState& s);
+  bool is_toolbar_button(int control) const;
   void connect_input(QWidget* w, const ui::ControlState& s);
+  void restack();
+  int depth(int control) const;
   void refresh_visibility();
   void apply_common(QWidget* w, const ui::ControlState& s);
 
@@ -49,6 +60,7 @@ class Form : public QWidget {
   std::map<const QWidget*, int> controls_;
   std::map<int, ui::ControlState> states_;
   bool applying_focus_ = false;
+  int model_focus_ = 0;
   QSize preferred_;
 };
 

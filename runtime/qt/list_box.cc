@@ -1,5 +1,6 @@
 #include "runtime/qt/list_box.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -98,7 +99,30 @@ ListBox::ListBox(int control, Send send, QWidget* parent)
     in.modifiers = modifier_bits(QGuiApplication::keyboardModifiers());
     send_(in);
   });
-  connect(table_->horizontalHeader(), &QHeaderView::sectionResized, strip_, [this] { strip_->update(); });
+  // A double click on a header is a mouse key in the header zone (the auto-size of
+  // columns alerts on it).
+  connect(table_->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int col) {
+    const QPoint pos = table_->horizontalHeader()->mapFromGlobal(QCursor::pos());
+    ui::Input in;
+    in.kind = ui::Input::Kind::Mouse;
+    in.control = control_;
+    in.a = ui::key::MouseLeft2;
+    in.x = pos.x();
+    in.y = pos.y();
+    in.zone = ui::Input::kZoneHeader;
+    in.column = col + 1;
+    in.modifiers = modifier_bits(QGuiApplication::keyboardModifiers());
+    send_(in);
+  });
+  connect(table_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int col, int, int px) {
+    strip_->update();
+    ui::Input in;  // only the user's resizes: the model's come with signals blocked
+    in.kind = ui::Input::Kind::ColumnWidth;
+    in.control = control_;
+    in.column = col + 1;
+    in.a = px_to_dlu_x(px);
+    send_(in);
+  });
 }
 
 int ListBox::rows_that_fit() const {
@@ -126,11 +150,14 @@ void ListBox::resizeEvent(QResizeEvent* e) {
 void ListBox::set_columns(const ui::ListFormat& f) {
   parsed_ = f;
   const auto& cols = f.columns();
+  const QSignalBlocker block(table_->horizontalHeader());
   table_->setColumnCount(static_cast<int>(cols.size()));
   for (int i = 0; i < static_cast<int>(cols.size()); ++i) {
     auto* h = new QTableWidgetItem(qstr(cols[i].header));
     h->setTextAlignment(qt_align(cols[i].has_header_align ? cols[i].header_align : cols[i].align));
     table_->setHorizontalHeaderItem(i, h);
+    table_->horizontalHeader()->setSectionResizeMode(
+        i, cols[i].resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
     table_->setColumnWidth(i, dlu_x(cols[i].width));
     table_->setColumnHidden(i, cols[i].width == 0);
   }
@@ -195,7 +222,7 @@ void ListBox::mouse(QMouseEvent* e, bool twice) {
                : (twice ? ui::key::MouseLeft2 : ui::key::MouseLeft);
   in.x = pos.x();
   in.y = pos.y();
-  in.zone = r >= 0 ? 2 : 0;
+  in.zone = r >= 0 ? ui::Input::kZoneRows : 0;
   in.row = r >= 0 ? static_cast<int>(page_.top + r) : 0;
   in.column = c + 1;
   in.modifiers = modifier_bits(e->modifiers());
@@ -213,7 +240,7 @@ bool ListBox::eventFilter(QObject* o, QEvent* e) {
   if (o == table_->viewport()) {
     switch (e->type()) {
       case QEvent::MouseButtonPress:
-        table_->setFocus();
+        table_->setFocus(Qt::MouseFocusReason);
         mouse(static_cast<QMouseEvent*>(e), false);
         return true;
       case QEvent::MouseButtonDblClick:

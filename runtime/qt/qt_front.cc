@@ -11,10 +11,17 @@
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPushButton>
+#include <QFontMetrics>
+#include <QInputDevice>
 #include <QScreen>
+#include <QThread>
+#include <QTimer>
+#include <string_view>
+#include <unordered_map>
 
 #include "runtime/core/error.h"
 #include "runtime/qt/form.h"
+#include "runtime/qt/icons.h"
 #include "runtime/qt/report_render.h"
 #include "runtime/qt/units.h"
 #include "runtime/qt/window_host.h"
@@ -60,9 +67,13 @@ void add_items(QMenu* menu, const std::vector<ui::PopupItem>& items, int* chosen
     if (it.separator) {
       menu->addSeparator();
     } else if (it.number == 0) {
-      add_items(menu->addMenu(qstr(it.text)), it.items, chosen);
+      QMenu* sub = menu->addMenu(qstr(it.text));
+      if (!it.icon.empty()) sub->setIcon(find_icon(it.icon));
+      sub->setEnabled(!it.disabled);
+      add_items(sub, it.items, chosen);
     } else {
       QAction* a = menu->addAction(qstr(it.text));
+      if (!it.icon.empty()) a->setIcon(find_icon(it.icon));
       a->setData(it.number);
       a->setEnabled(!it.disabled);
       const int number = it.number;
@@ -75,27 +86,110 @@ void add_items(QMenu* menu, const std::vector<ui::PopupItem>& items, int* chosen
   }
 }
 
+int32_t windows_color(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
+
+// The size of one text, Windows-1250, in a font's metrics, in dialog units.
+ui::TextSize text_size(const QFontMetrics& fm, const std::string& text) {
+  const QStringList lines = qstr(text).remove('\r').split('\n');
+  int widest = 0;
+  for (const QString& l : lines) widest = std::max(widest, fm.horizontalAdvance(l));
+  const int height = fm.height() + static_cast<int>(lines.size() - 1) * fm.lineSpacing();
+  return {px_to_dlu_x_up(widest), px_to_dlu_y_up(height)};
+}
+
 }  // namespace
 
 QtFront::QtFront() {
-  QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-    for (QWidget* w = now; w; w = w->parentWidget()) {
-      if (auto* form = dynamic_cast<Form*>(w)) {
-        if (form->applying_focus()) return;
-        const int control = form->control_of(now);
-        if (control) {
-          ui::Input in;
-          in.kind = ui::Input::Kind::Focus;
-          in.control = control;
-          form->send(in);
-        }
-        return;
-      }
-    }
+  publish_screen();
+  auto watch = [this](QScreen* s) {
+    QObject::connect(s, &QScreen::availableGeometryChanged, this, [this] { publish_screen(); });
+  };
+  for (QScreen* s : QGuiApplication::screens()) watch(s);
+  QObject::connect(qApp, &QGuiApplication::screenAdded, this, [this, watch](QScreen* s) {
+    watch(s);
+    publish_screen();
   });
+  QObject::connect(qApp, &QGuiApplication::primaryScreenChanged, this, [this] { publish_screen(); });
+  qApp->installEventFilter(this);
 }
 
-QtFront::~QtFront() = default;
+// The focus entering a control of a window. The user's moves (a click, a mnemonic)
+// go to the model, which decides; the focus Qt puts back by itself when a window
+// becomes active again or a menu closes is put where the model has it instead.
+bool QtFront::eventFilter(QObject* o, QEvent* e) {
+  if (e->type() != QEvent::FocusIn || !o->isWidgetType()) return false;
+  auto* now = static_cast<QWidget*>(o);
+  Form* form = nullptr;
+  for (QWidget* w = now; w && !form; w = w->parentWidget()) form = dynamic_cast<Form*>(w);
+  if (!form || form->applying_focus()) return false;
+  const int control = form->control_of(now);
+  if (!control || control == form->model_focus()) return false;
+  switch (static_cast<QFocusEvent*>(e)->reason()) {
+    case Qt::MouseFocusReason: case Qt::TabFocusReason: case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason: {
+      ui::Input in;
+      in.kind = ui::Input::Kind::Focus;
+      in.control = control;
+      form->send(in);
+      break;
+    }
+    default: {
+      QPointer<Form> f(form);
+      QTimer::singleShot(0, form, [f] {
+        if (f) f->set_focus(f->model_focus());
+      });
+      break;
+    }
+  }
+  return false;
+}
+
+QtFront::~QtFront() { ui::reset_screen_info(); }
+
+// What the model may want to know of the screen: its work area, touch input, and
+// the colours the desktop draws with (the nearest of the palette to each of the
+// Windows system colours the program asks for).
+void QtFront::publish_screen() {
+  ui::ScreenInfo info;
+  if (QScreen* s = QGuiApplication::primaryScreen()) {
+    const QRect a = s->availableGeometry();
+    info.desktop = {px_to_dlu_x(a.x()), px_to_dlu_y(a.y()), px_to_dlu_x(a.width()), px_to_dlu_y(a.height())};
+  }
+  for (const QInputDevice* d : QInputDevice::devices())
+    if (d->type() == QInputDevice::DeviceType::TouchScreen)
+      info.max_touches = std::max(info.max_touches, static_cast<const QPointingDevice*>(d)->maximumPoints());
+  const QPalette pal = QApplication::palette();
+  namespace sc = ui::syscolor;
+  info.colors[sc::ActiveCaption] = windows_color(pal.color(QPalette::Highlight));
+  info.colors[sc::Menu] = info.colors[sc::MenuBar] = info.colors[sc::ButtonFace] =
+      windows_color(pal.color(QPalette::Window));
+  info.colors[sc::Window] = windows_color(pal.color(QPalette::Base));
+  info.colors[sc::MenuText] = windows_color(pal.color(QPalette::WindowText));
+  info.colors[sc::WindowText] = windows_color(pal.color(QPalette::Text));
+  info.colors[sc::Highlight] = info.colors[sc::MenuHighlight] = windows_color(pal.color(QPalette::Highlight));
+  info.colors[sc::HighlightText] = windows_color(pal.color(QPalette::HighlightedText));
+  info.colors[sc::GrayText] = windows_color(pal.color(QPalette::Disabled, QPalette::Text));
+  ui::publish_screen_info(info);
+}
+
+void QtFront::measure_texts(ui::Font font, std::vector<std::string> texts,
+                            std::function<void(std::vector<ui::TextSize>)> reply) {
+  auto work = [font = std::move(font), texts = std::move(texts), reply = std::move(reply)] {
+    const QFontMetrics fm(font_of(font, QApplication::font()));
+    std::vector<ui::TextSize> out;
+    out.reserve(texts.size());
+    // a column's values repeat (dates, places, amounts): each is measured once
+    std::unordered_map<std::string_view, ui::TextSize> seen;
+    for (const std::string& t : texts) {
+      auto [it, fresh] = seen.try_emplace(t);
+      if (fresh) it->second = text_size(fm, t);
+      out.push_back(it->second);
+    }
+    reply(std::move(out));
+  };
+  if (QThread::currentThread() == thread()) work();
+  else on_qt(this, std::move(work));
+}
 
 QPrinter& QtFront::printer() {
   if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
@@ -130,6 +224,7 @@ void QtFront::place(WindowHost* h, const ui::WindowView& v) {
 
 void QtFront::open_on_qt(const ui::WindowView& v) {
   const ui::WindowSpec& s = *v.spec;
+  if (s.hidden) return;  // a working window: nothing to show, its updates go nowhere
   auto* h = new WindowHost(v, [this](ui::StdAction a, WindowHost* from) { do_std_action(a, from); });
   hosts_[v.id] = h;
   if (s.kind == ui::WindowKind::Application && !frame_) {
@@ -159,6 +254,7 @@ void QtFront::open_on_qt(const ui::WindowView& v) {
   } else {
     place(h, v);
     if (s.modal) h->setWindowModality(Qt::ApplicationModal);
+    if (s.frameless) h->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     if (!(v.at.x > 0 || v.at.y > 0) && s.kind == ui::WindowKind::Plain) {
       QWidget* over = frame_.data();
       const QRect area = over ? over->geometry() : QGuiApplication::primaryScreen()->availableGeometry();

@@ -1,6 +1,10 @@
 // The Qt front: shows the model's windows, dialogs and reports, and sends the user's
 // input back. Every ui::Front call arrives on a runtime thread and is queued to the
 // Qt thread; nothing of the model is touched from here except through Input.
+// Text measuring is the one call answered on the asking thread's behalf at once when
+// it comes from the Qt thread itself (a queued call there would wait on itself).
+// The front publishes the screen's facts (ui::publish_screen_info) when it is made
+// and whenever the screens change.
 #pragma once
 #include <QObject>
 #include <QPointer>
@@ -26,6 +30,8 @@ class QtFront : public QObject, public ui::Front {
   void render_report(std::shared_ptr<const ui::ReportDocument> doc, ui::ReportOutput out,
                      std::function<void(int, std::string)> reply) override;
   void std_action(ui::StdAction action, uint64_t window) override;
+  void measure_texts(ui::Font font, std::vector<std::string> texts,
+                     std::function<void(std::vector<ui::TextSize>)> reply) override;
   void program_ended(int exit_code) override;
 
   // Qt thread only: the window with this id (null when not shown), and all of them.
@@ -36,10 +42,14 @@ class QtFront : public QObject, public ui::Front {
   QPrinter& printer();
   void do_std_action(ui::StdAction action, WindowHost* from);
 
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override;
+
  private:
   void open_on_qt(const ui::WindowView& view);
   void close_on_qt(uint64_t id);
   void place(WindowHost* h, const ui::WindowView& view);
+  void publish_screen();
 
   // QPointer: a child window's widgets go with the frame when the frame closes first.
   std::map<uint64_t, QPointer<WindowHost>> hosts_;

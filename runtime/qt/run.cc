@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "runtime/qt/qt_front.h"
@@ -11,14 +13,52 @@
 namespace vel::qt {
 namespace {
 
+bool set(const char* v) { return v && *v; }
+
+// Qt ends the process (qFatal) when its platform cannot start, e.g. a display that
+// is named but not there. While the application is being made, such an end becomes
+// the program's own clear message and exit code instead of an abort.
+QtMessageHandler g_previous = nullptr;
+void fatal_to_exit(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type != QtFatalMsg) {
+    if (g_previous) g_previous(type, context, message);
+    else std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    return;
+  }
+  std::fprintf(stderr, "%s\n(%s)\n", kNoDisplayMessage, message.toLocal8Bit().constData());
+  std::fflush(stderr);
+  std::_Exit(kNoDisplayExitCode);
+}
+
+std::unique_ptr<QApplication> make_application(int* argc, char** argv) {
+  g_previous = qInstallMessageHandler(fatal_to_exit);
+  auto app = std::make_unique<QApplication>(*argc, argv);
+  qInstallMessageHandler(g_previous);
+  return app;
+}
+
 // The Qt loop of a program: the application, the front, then Qt's own loop until the
 // program's main code has returned.
-ui::FrontLoop make_loop(int argc, char** argv) {
-  return [argc, argv](const std::function<void()>& start) {
+ui::FrontLoop make_loop(int argc, char** argv, DisplayUse use) {
+  return [argc, argv, use](const std::function<void()>& start) {
     static int s_argc;
     s_argc = argc;
     std::unique_ptr<QApplication> app;
-    if (!QApplication::instance()) app = std::make_unique<QApplication>(s_argc, argv);
+    if (!QApplication::instance()) {
+      switch (choose_platform(use, std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
+                              std::getenv("WAYLAND_DISPLAY"))) {
+        case Platform::NoDisplay:
+          std::fprintf(stderr, "%s\n", kNoDisplayMessage);
+          ui::request_end(kNoDisplayExitCode);  // the main code never starts
+          return;
+        case Platform::Offscreen:
+          qputenv("QT_QPA_PLATFORM", "offscreen");
+          break;
+        case Platform::AsConfigured:
+          break;
+      }
+      app = make_application(&s_argc, argv);
+    }
     QApplication::setQuitOnLastWindowClosed(false);
     QFont base("DejaVu Sans", 9);
     QApplication::setFont(base);
@@ -36,10 +76,16 @@ ui::FrontLoop make_loop(int argc, char** argv) {
 
 }  // namespace
 
-int run_program(int argc, char** argv, std::function<void()> main_code) {
-  return ui::run_program(std::move(main_code), make_loop(argc, argv));
+Platform choose_platform(DisplayUse use, const char* qpa_platform, const char* display,
+                         const char* wayland_display) {
+  if (set(qpa_platform) || set(display) || set(wayland_display)) return Platform::AsConfigured;
+  return use == DisplayUse::PrintOnly ? Platform::Offscreen : Platform::NoDisplay;
 }
 
-void install(int argc, char** argv) { ui::set_front_loop(make_loop(argc, argv)); }
+int run_program(int argc, char** argv, std::function<void()> main_code, DisplayUse use) {
+  return ui::run_program(std::move(main_code), make_loop(argc, argv, use));
+}
+
+void install(int argc, char** argv, DisplayUse use) { ui::set_front_loop(make_loop(argc, argv, use)); }
 
 }  // namespace vel::qt

@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <cmath>
 
 #include "runtime/core/text.h"
 #include "runtime/ui/events.h"
@@ -23,6 +24,9 @@ int dlu_x(int units) { return static_cast<int>(units * g_x + 0.5); }
 int dlu_y(int units) { return static_cast<int>(units * g_y + 0.5); }
 int px_to_dlu_x(int px) { return static_cast<int>(px / g_x + 0.5); }
 int px_to_dlu_y(int px) { return static_cast<int>(px / g_y + 0.5); }
+
+int px_to_dlu_x_up(int px) { return static_cast<int>(std::ceil(px / g_x - 1e-9)); }
+int px_to_dlu_y_up(int px) { return static_cast<int>(std::ceil(px / g_y - 1e-9)); }
 
 QRect dlu_rect(const ui::Rect& r) { return QRect(dlu_x(r.x), dlu_y(r.y), dlu_x(r.w), dlu_y(r.h)); }
 

@@ -21,6 +21,9 @@ int dlu_x(int units);
 int dlu_y(int units);
 int px_to_dlu_x(int px);
 int px_to_dlu_y(int px);
+// Rounded up: the dialog units a thing of px pixels needs to fit in.
+int px_to_dlu_x_up(int px);
+int px_to_dlu_y_up(int px);
 QRect dlu_rect(const ui::Rect& r);
 
 // kNoColor gives an invalid QColor (the widget's default).

@@ -9,8 +9,10 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
 
 #include "runtime/qt/form.h"
+#include "runtime/qt/icons.h"
 #include "runtime/qt/units.h"
 
 namespace vel::qt {
@@ -44,7 +46,8 @@ WindowHost::WindowHost(const ui::WindowView& view, StdActionFn std_action, QWidg
     if (s.type == ui::ControlType::Item || s.type == ui::ControlType::Menu || actions_.count(s.id))
       apply_item(s);
   set_header(view.caption, view.status);
-  if (!spec_->icon.empty() && QFile::exists(qstr(spec_->icon))) setWindowIcon(QIcon(qstr(spec_->icon)));
+  if (!spec_->icon.empty()) setWindowIcon(find_icon(spec_->icon));
+  apply_menu_style(view.menu_style);
 }
 
 void WindowHost::build_menus(const std::vector<ui::MenuSpec>& items, QWidget* into) {
@@ -62,6 +65,7 @@ void WindowHost::build_menus(const std::vector<ui::MenuSpec>& items, QWidget* in
       continue;
     }
     QAction* a = new QAction(qstr(m.text), this);
+    if (!m.icon.empty()) a->setIcon(find_icon(m.icon));
     a->setStatusTip(qstr(m.tip));
     a->setToolTip(qstr(m.tip));
     const int id = m.id;
@@ -85,11 +89,16 @@ void WindowHost::build_toolbar() {
   if (spec_->toolbar.empty()) return;
   QToolBar* bar = addToolBar("toolbar");
   bar->setMovable(false);
-  bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  // a button with an icon shows the icon alone (its text is the tip's stand-in),
+  // one without shows its text
+  bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
   for (const ui::ControlSpec& c : spec_->toolbar) {
     QAction* a = bar->addAction(qstr(c.text));
-    if (!c.icon.empty() && QFile::exists(qstr(c.icon))) a->setIcon(QIcon(qstr(c.icon)));
-    a->setToolTip(qstr(c.tip));
+    const QIcon icon = c.icon.empty() ? QIcon() : find_icon(c.icon);
+    a->setIcon(icon);
+    if (icon.isNull())
+      if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(a))) b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    a->setToolTip(qstr(c.tip.empty() ? c.text : c.tip));
     const int id = c.id;
     const ui::StdAction action = c.action;
     connect(a, &QAction::triggered, this, [this, id, action] {
@@ -125,8 +134,58 @@ void WindowHost::set_header(const std::string& caption, const std::vector<std::s
   for (size_t i = 0; i < status.size() && i < status_.size(); ++i) status_[i]->setText(qstr(status[i]));
 }
 
+// The program moved or sized the window: its place and its client area's size.
+void WindowHost::apply_geometry(const ui::Rect& at) {
+  auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+  QWidget* outer = sub ? static_cast<QWidget*>(sub) : this;
+  const QSize client = centralWidget()->size();
+  const QSize want(at.w > 0 ? dlu_x(at.w) : client.width(), at.h > 0 ? dlu_y(at.h) : client.height());
+  // what the program asks for is no news to it: told before the move and resize
+  // events come (they may come at once)
+  told_size_ = QSize(px_to_dlu_x(want.width()), px_to_dlu_y(want.height()));
+  told_pos_ = QPoint(px_to_dlu_x(dlu_x(at.x)), px_to_dlu_y(dlu_y(at.y)));
+  applying_geometry_ = true;  // the steps between are not reported either
+  if (want != client) {
+    form_->set_preferred_size(want);
+    outer->resize(outer->size() + (want - client));
+  }
+  outer->move(dlu_x(at.x), dlu_y(at.y));
+  applying_geometry_ = false;
+}
+
+// The menu bar's colours; the menus opened from it take them over.
+void WindowHost::apply_menu_style(const ui::MenuStyle& m) {
+  if (spec_->menubar.empty()) return;
+  if (m.is_default()) {
+    menuBar()->setStyleSheet({});
+    return;
+  }
+  auto c = [](int32_t v) { return color(v).name(); };
+  QString css;
+  if (m.bar != ui::kNoColor || m.text != ui::kNoColor) {
+    css += "QMenuBar {";
+    if (m.bar != ui::kNoColor) css += " background-color: " + c(m.bar) + ";";
+    if (m.text != ui::kNoColor) css += " color: " + c(m.text) + ";";
+    css += " }\n";
+  }
+  if (m.hot_item != ui::kNoColor) css += "QMenuBar::item:selected { background-color: " + c(m.hot_item) + "; }\n";
+  if (m.selected_item != ui::kNoColor) css += "QMenuBar::item:pressed { background-color: " + c(m.selected_item) + "; }\n";
+  if (m.text != ui::kNoColor) css += "QMenu { color: " + c(m.text) + "; }\n";
+  if (m.selection_bar != ui::kNoColor || m.selection_border != ui::kNoColor) {
+    css += "QMenu::item:selected {";
+    if (m.selection_bar != ui::kNoColor) css += " background-color: " + c(m.selection_bar) + ";";
+    if (m.selection_border != ui::kNoColor) css += " border: 1px solid " + c(m.selection_border) + ";";
+    if (m.text != ui::kNoColor) css += " color: " + c(m.text) + ";";
+    css += " }\n";
+  }
+  menuBar()->setStyleSheet(css);
+}
+
 void WindowHost::update(const ui::WindowUpdate& u) {
+  for (int id : u.destroyed) form_->remove_control(id);
   if (u.header_changed) set_header(u.caption, u.status);
+  if (u.geometry_changed) apply_geometry(u.at);
+  if (u.menu_style_changed) apply_menu_style(u.menu_style);
   for (const ui::ControlState& s : u.controls) {
     if (actions_.count(s.id)) apply_item(s);
     else form_->apply(s);
@@ -151,7 +210,7 @@ void WindowHost::closeEvent(QCloseEvent* e) {
 }
 
 void WindowHost::report_geometry(QPoint pos) {
-  if (!isVisible() || model_closed_) return;
+  if (!isVisible() || model_closed_ || applying_geometry_) return;
   const QWidget* client = centralWidget();
   const QSize size(px_to_dlu_x(client->width()), px_to_dlu_y(client->height()));
   if (size != told_size_) {

@@ -48,6 +48,8 @@ class WindowHost : public QMainWindow {
   void build_toolbar();
   void apply_item(const ui::ControlState& s);
   void set_header(const std::string& caption, const std::vector<std::string>& status);
+  void apply_geometry(const ui::Rect& at);
+  void apply_menu_style(const ui::MenuStyle& style);
 
   uint64_t id_;
   int thread_;
@@ -61,6 +63,7 @@ class WindowHost : public QMainWindow {
   QSize told_size_;
   QPoint told_pos_{-1, -1};
   int told_active_ = -1;
+  bool applying_geometry_ = false;
 };
 
 // The frame around a child window inside the MDI area; its close box asks the model.

@@ -51,6 +51,15 @@ void Vel$HIDE(int32_t first, int32_t last) { if (win()) win()->hide(first, last)
 void Vel$UNHIDE(int32_t first, int32_t last) { if (win()) win()->unhide(first, last); }
 void Vel$ALERT(int32_t control, int32_t key) { if (win()) win()->set_alert(control, key); }
 void Vel$PRESSKEY(int32_t key) { if (win()) win()->press_key(key); }
+void Vel$FORWARDKEY(int32_t key) { if (win()) win()->forward_key(key); }
+
+int32_t Vel$CREATE(int32_t control, int32_t type, int32_t parent) {
+  return win() ? win()->create_control(static_cast<vel::ui::ControlType>(type), parent, control) : 0;
+}
+void Vel$DESTROY(int32_t first, int32_t last) { if (win()) win()->destroy_control(first, last); }
+void Vel$SETPOSITION(int32_t control, int32_t x, int32_t y, int32_t width, int32_t height) {
+  if (win()) win()->set_position(control, x, y, width, height);
+}
 
 int32_t Vel$MessageBox(const char* text, const char* caption, int32_t icon, int32_t buttons,
                        int32_t default_button) {

@@ -27,6 +27,13 @@ void Vel$HIDE(int32_t first, int32_t last);
 void Vel$UNHIDE(int32_t first, int32_t last);
 void Vel$ALERT(int32_t control, int32_t key);
 void Vel$PRESSKEY(int32_t key);
+void Vel$FORWARDKEY(int32_t key);
+// CREATE(control, type, parent): the new control's number (control 0: the next free
+// one), 0 when refused; it comes hidden. DESTROY(first, last): removes them (last 0:
+// just first) with what sits in them. SETPOSITION: INT32_MIN keeps a value.
+int32_t Vel$CREATE(int32_t control, int32_t type, int32_t parent);
+void Vel$DESTROY(int32_t first, int32_t last);
+void Vel$SETPOSITION(int32_t control, int32_t x, int32_t y, int32_t width, int32_t height);
 // MESSAGE(text, caption, icon, buttons, default): standard buttons as a bit mask
 // (answers a bit), or own buttons as "|"-separated texts (answers their number).
 int32_t Vel$MessageBox(const char* text, const char* caption, int32_t icon, int32_t buttons,

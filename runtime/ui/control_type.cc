@@ -35,4 +35,15 @@ const char* control_type_name(ControlType t) {
   return "UNKNOWN";
 }
 
+Font merge_fonts(const Font& window, const Font& control) {
+  Font f = window;
+  if (!control.name.empty()) f.name = control.name;
+  if (control.size > 0) f.size = control.size;
+  if (control.weight > 0) f.weight = control.weight;
+  if (control.charset > 0) f.charset = control.charset;
+  f.italic = window.italic || control.italic;
+  f.underline = window.underline || control.underline;
+  return f;
+}
+
 }  // namespace vel::ui

@@ -5,31 +5,11 @@
 #include <mutex>
 
 #include "runtime/core/thread.h"
+#include "runtime/ui/reply.h"
 #include "runtime/ui/window.h"
 
 namespace vel::ui {
 namespace {
-
-struct Reply {
-  std::mutex m;
-  std::condition_variable cv;
-  bool done = false;
-  int value = 0;
-  void set(int v) {
-    {
-      std::lock_guard lock(m);
-      if (done) return;
-      done = true;
-      value = v;
-    }
-    cv.notify_all();
-  }
-  int wait() {
-    std::unique_lock lock(m);
-    cv.wait(lock, [&] { return done; });
-    return value;
-  }
-};
 
 std::atomic<Front*> g_front{nullptr};
 
@@ -97,9 +77,12 @@ int ask(MessageBoxRequest request) {
     return fn ? fn(request) : default_answer(request);
   }
   sync_current_window();
-  auto reply = std::make_shared<Reply>();
+  auto reply = std::make_shared<detail::Reply<int>>();
+  const int fallback = default_answer(request);
   f->message_box(std::move(request), [reply](int v) { reply->set(v); });
-  return reply->wait();
+  int answer = 0;
+  // The screen ended while asking: answer as headless.
+  return reply->wait(f, &answer) ? answer : fallback;
 }
 
 int message_box(std::string_view text, std::string_view caption, Icon icon, int buttons,
@@ -151,10 +134,10 @@ int popup(std::string_view menu_text, int x, int y) {
     chosen = fn ? fn(r) : 0;
   } else {
     sync_current_window();
-    auto reply = std::make_shared<Reply>();
+    auto reply = std::make_shared<detail::Reply<int>>();
     PopupMenu menu = r.menu;
     f->popup(std::move(r), [reply](int v) { reply->set(v); });
-    chosen = reply->wait();
+    if (!reply->wait(f, &chosen)) chosen = 0;
     r.menu = std::move(menu);
   }
   // Only an enabled item counts as a choice.

@@ -17,6 +17,7 @@
 
 #include "runtime/ui/control_state.h"
 #include "runtime/ui/list_model.h"
+#include "runtime/ui/metrics.h"
 #include "runtime/ui/popup.h"
 #include "runtime/ui/report_page.h"
 #include "runtime/ui/window_spec.h"
@@ -34,19 +35,29 @@ struct WindowView {
   Rect at;
   std::vector<std::string> status;
   int focus = 0;
+  MenuStyle menu_style;
   std::vector<ControlState> controls;  // every control, toolbar button and menu item
   std::vector<ListPage> lists;
 };
 
-// What changed since the last view or update.
+// What changed since the last view or update. The front applies it in this order:
+// destroyed controls go, then the header, then the controls (an id it does not know
+// is a control created at run time: it makes a widget for it), then the list pages,
+// then the focus.
 struct WindowUpdate {
   uint64_t id = 0;
   bool header_changed = false;  // caption, at, status below are meaningful
   std::string caption;
   Rect at;
   std::vector<std::string> status;
+  // The program moved or sized the window (at is where it wants it). Not set for
+  // moves and sizes the user made, which the front reported itself.
+  bool geometry_changed = false;
+  bool menu_style_changed = false;
+  MenuStyle menu_style;
   bool focus_changed = false;
   int focus = 0;
+  std::vector<int> destroyed;  // controls removed at run time
   std::vector<ControlState> controls;
   std::vector<ListPage> lists;
 };
@@ -92,6 +103,11 @@ class Front {
                              std::function<void(int, std::string)> reply) = 0;
   // A standard action asked for by program code (print set-up, tile, ...).
   virtual void std_action(StdAction action, uint64_t window) {}
+  // The sizes of texts (Windows-1250) in a font (metrics.h), one per text, in order;
+  // reply from any thread, exactly once. The default answers with the headless
+  // approximation at once.
+  virtual void measure_texts(Font font, std::vector<std::string> texts,
+                             std::function<void(std::vector<TextSize>)> reply);
   // The program has ended (its main code returned, or HALT): the front leaves its loop.
   virtual void program_ended(int exit_code) {}
 };

@@ -39,6 +39,14 @@ void unregister_mailbox(uint64_t window) {
   r.boxes.erase(window);
 }
 
+std::vector<std::pair<uint64_t, int>> open_windows() {
+  Registry& r = registry();
+  std::lock_guard lock(r.m);
+  std::vector<std::pair<uint64_t, int>> v;
+  for (const auto& [id, e] : r.boxes) v.emplace_back(id, e.thread);
+  return v;
+}
+
 uint64_t next_window_id() {
   static std::atomic<uint64_t> next{1};
   return next.fetch_add(1);

@@ -28,7 +28,12 @@ struct Input {
     Size,      // window resized to a x b (dialog units)
     Move,      // window moved to a, b (dialog units)
     Activate,  // window became active (a = 1) or inactive (a = 0)
+    ForwardKey,  // key a handled by the runtime itself, alert key or not (FORWARDKEY)
+    ColumnWidth, // list: the user made column `column` a dialog units wide (only a
+                 // resizable column takes it; the list's format string follows)
   };
+  // Zones of a list a mouse event can be in.
+  static constexpr int kZoneHeader = 1, kZoneRows = 2;
   Kind kind = Kind::Focus;
   int control = 0;
   int64_t a = 0, b = 0;

@@ -5,6 +5,8 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "runtime/ui/input.h"
 
@@ -31,6 +33,8 @@ struct Mailbox {
 
 void register_mailbox(uint64_t window, int thread, std::shared_ptr<Mailbox> box);
 void unregister_mailbox(uint64_t window);
+// The windows open now, with their threads.
+std::vector<std::pair<uint64_t, int>> open_windows();
 uint64_t next_window_id();
 
 }  // namespace vel::ui::detail

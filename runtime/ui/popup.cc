@@ -1,5 +1,7 @@
 #include "runtime/ui/popup.h"
 
+#include "runtime/ui/properties.h"
+
 namespace vel::ui {
 namespace {
 
@@ -9,6 +11,57 @@ const PopupItem* find_in(const std::vector<PopupItem>& items, int number) {
     if (const PopupItem* sub = find_in(it.items, number)) return sub;
   }
   return nullptr;
+}
+
+// "[" property "](" value ")" at the start of s: true with the property's name and
+// value and the length taken; false when s does not start with the whole form.
+bool property_setting(std::string_view s, std::string_view* name, std::string_view* value,
+                      size_t* length) {
+  if (s.empty() || s[0] != '[') return false;
+  const size_t close = s.find(']');
+  if (close == std::string_view::npos || close + 1 >= s.size() || s[close + 1] != '(') return false;
+  const size_t end = s.find(')', close + 2);
+  if (end == std::string_view::npos) return false;
+  *name = s.substr(1, close - 1);
+  *value = s.substr(close + 2, end - close - 2);
+  *length = end + 1;
+  return true;
+}
+
+bool is_icon_property(std::string_view name) {
+  while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  if (name.empty()) return false;
+  bool digits = true;
+  for (char c : name) digits = digits && c >= '0' && c <= '9';
+  if (digits) return name.size() < 9 && std::stoi(std::string(name)) == static_cast<int>(Prop::Icon);
+  Prop p;
+  return parse_prop(name, &p) && p == Prop::Icon;
+}
+
+// The markers before an item's text ("+", "~", icon settings, in any order), then
+// the text itself.
+void read_markers(std::string_view text, PopupItem* it) {
+  size_t k = 0;
+  for (;;) {
+    if (k < text.size() && text[k] == '+') {
+      it->checked = true;
+      ++k;
+    } else if (k < text.size() && text[k] == '~') {
+      it->disabled = true;
+      ++k;
+    } else {
+      std::string_view name, value;
+      size_t length = 0;
+      if (!property_setting(text.substr(k), &name, &value, &length)) break;
+      if (is_icon_property(name)) {
+        if (!value.empty() && value.front() == '~') value.remove_prefix(1);
+        it->icon = std::string(value);
+      }
+      k += length;
+    }
+  }
+  it->text = std::string(text.substr(k));
 }
 
 class Reader {
@@ -51,14 +104,10 @@ class Reader {
   }
 
  private:
-  static PopupItem make_heading(std::string text) {
+  static PopupItem make_heading(const std::string& text) {
     PopupItem h;
-    size_t k = 0;
-    while (k < text.size() && (text[k] == '+' || text[k] == '~')) {
-      if (text[k] == '~') h.disabled = true;
-      ++k;
-    }
-    h.text = text.substr(k);
+    read_markers(text, &h);
+    h.checked = false;  // a heading is never checked
     return h;
   }
   static PopupItem make_item(const std::string& text, int* counter) {
@@ -67,13 +116,7 @@ class Reader {
       it.separator = true;
       return it;
     }
-    size_t k = 0;
-    while (k < text.size() && (text[k] == '+' || text[k] == '~')) {
-      if (text[k] == '+') it.checked = true;
-      else it.disabled = true;
-      ++k;
-    }
-    it.text = text.substr(k);
+    read_markers(text, &it);
     it.number = ++*counter;
     return it;
   }

@@ -9,6 +9,9 @@
 // Control 0 is the window itself: Text is its caption, Xpos..Height its place,
 // Timer its timer, Status its status-bar sections (index: the section).
 //
+// Boxes, lines and ellipses: Color is the border's colour and Background (or Fill)
+// the fill's.
+//
 // List-column properties (PROPLIST:) take the column number as index (1-based,
 // across groups); PROPLIST:GroupHeader and GroupWidth take the group number.
 #pragma once
@@ -24,7 +27,7 @@ enum class Prop : int {
   Background,    // fill colour
   FontName,
   FontSize,
-  FontStyle,     // weight: 400 normal, 700 bold
+  FontStyle,     // weight (400 normal, 700 bold) plus kFontItalic, kFontUnderline
   Xpos, Ypos, Width, Height,
   Type,          // ControlType number (read only)
   Hide,          // "1": hidden
@@ -58,6 +61,13 @@ enum class Prop : int {
   Focus,         // window: the control that has the focus (read only)
   ColumnCount,   // list: columns (read only)
   GroupCount,    // list: groups (read only)
+  Visible,       // "1" when the control shows now: it and its containers are not
+                 // hidden and the tab it sits on is chosen (read only)
+  Fill,          // boxes, ellipses: the fill colour (the same as Background)
+  LineWidth,     // boxes, lines, ellipses: the border's width in pixels
+  FontCharset,   // kept for the program; texts are Windows-1250 whatever it says
+  TextWidth,     // the width and height of the control's text in its font, dialog
+  TextHeight,    // units (metrics.h; read only)
 
   // --- list columns: index is the column (1-based) ---------------------------------
   ColWidth = 100,
@@ -76,6 +86,10 @@ enum class Prop : int {
   GroupFirst,    // its first column (read only)
   GroupColumns,  // how many columns it has (read only)
 };
+
+// PROP:FontStyle bits above the weight.
+constexpr int kFontItalic = 0x1000;
+constexpr int kFontUnderline = 0x2000;
 
 // Name to property: "PROP:Text", "text", "PROPLIST:Width", ... False when unknown.
 bool parse_prop(std::string_view name, Prop* out);

@@ -1,15 +1,15 @@
 #include "runtime/ui/report.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
+#include <utility>
 
 #include "runtime/core/decimal.h"
 #include "runtime/core/error.h"
 #include "runtime/core/picture.h"
 #include "runtime/core/text.h"
 #include "runtime/ui/front.h"
+#include "runtime/ui/reply.h"
 
 namespace vel::ui {
 
@@ -270,28 +270,15 @@ int render_report(std::shared_ptr<const ReportDocument> doc, const ReportOutput&
     set_error(kNotSupported, "No screen or printer to render the report on");
     return kNotSupported;
   }
-  struct Wait {
-    std::mutex m;
-    std::condition_variable cv;
-    bool done = false;
-    int code = 0;
-    std::string text;
-  };
-  auto w = std::make_shared<Wait>();
-  f->render_report(std::move(doc), out, [w](int code, std::string text) {
-    {
-      std::lock_guard lock(w->m);
-      w->done = true;
-      w->code = code;
-      w->text = std::move(text);
-    }
-    w->cv.notify_all();
-  });
-  std::unique_lock lock(w->m);
-  w->cv.wait(lock, [&] { return w->done; });
-  if (w->code) set_error(w->code, w->text);
+  using Answer = std::pair<int, std::string>;
+  auto reply = std::make_shared<detail::Reply<Answer>>();
+  f->render_report(std::move(doc), out,
+                   [reply](int code, std::string text) { reply->set({code, std::move(text)}); });
+  Answer a;
+  if (!reply->wait(f, &a)) a = {kNotSupported, "The screen ended before the report was rendered"};
+  if (a.first) set_error(a.first, a.second);
   else clear_error();
-  return w->code;
+  return a.first;
 }
 
 }  // namespace vel::ui

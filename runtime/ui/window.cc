@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "runtime/ui/mailbox.h"
+#include "runtime/ui/mdi.h"
 #include "runtime/ui/program.h"
 
 namespace vel::ui {
@@ -60,6 +61,8 @@ Window::~Window() { close(); }
 
 void Window::close() {
   if (!open_) return;
+  // The frame's children, on their own threads, close before it does.
+  if (spec_->kind == WindowKind::Application) close_other_threads_windows(*this);
   open_ = false;
   detail::unregister_mailbox(id_);
   auto& v = *t_windows;
@@ -96,6 +99,13 @@ void Window::post(int event, int control, int64_t a, int64_t b) {
 void Window::press_key(int key) {
   Input in;
   in.kind = Input::Kind::Key;
+  in.a = key;
+  send_input(id_, std::move(in));
+}
+
+void Window::forward_key(int key) {
+  Input in;
+  in.kind = Input::Kind::ForwardKey;
   in.a = key;
   send_input(id_, std::move(in));
 }
@@ -206,6 +216,7 @@ WindowView Window::view() {
   v.at = at_;
   v.status = status_;
   v.focus = focus_;
+  v.menu_style = menu_style_;
   for (Ctl& c : ctls_) {
     v.controls.push_back(c.st);
     c.dirty = false;
@@ -214,7 +225,8 @@ WindowView Window::view() {
       v.lists.push_back(c.sent_page);
     }
   }
-  header_dirty_ = focus_dirty_ = false;
+  header_dirty_ = geometry_dirty_ = style_dirty_ = focus_dirty_ = false;
+  destroyed_.clear();
   return v;
 }
 
@@ -229,13 +241,20 @@ void Window::flush() {
   }
   WindowUpdate u;
   u.id = id_;
-  if (header_dirty_) {
+  if (header_dirty_ || geometry_dirty_) {
     u.header_changed = true;
+    u.geometry_changed = geometry_dirty_;
     u.caption = caption_;
     u.at = at_;
     u.status = status_;
-    header_dirty_ = false;
+    header_dirty_ = geometry_dirty_ = false;
   }
+  if (style_dirty_) {
+    u.menu_style_changed = true;
+    u.menu_style = menu_style_;
+    style_dirty_ = false;
+  }
+  u.destroyed.swap(destroyed_);
   if (focus_dirty_) {
     u.focus_changed = true;
     u.focus = focus_;
@@ -254,7 +273,8 @@ void Window::flush() {
       }
     }
   }
-  if (u.header_changed || u.focus_changed || !u.controls.empty() || !u.lists.empty())
+  if (u.header_changed || u.menu_style_changed || u.focus_changed || !u.destroyed.empty() ||
+      !u.controls.empty() || !u.lists.empty())
     f->window_updated(std::move(u));
 }
 

@@ -19,12 +19,17 @@
 //     no input meanwhile, and events posted to it wait until it is innermost again.
 //   - CloseWindow and CloseDown close the window when the procedure loops again
 //     (accept() then returns false), unless it called cycle() for that event.
+//     Closing an application frame first closes the windows of the other threads
+//     (CloseDown to each) and waits for them (mdi.h).
 //   - Use variables are the procedure's: DISPLAY (display()) copies them to the
 //     screen and UPDATE (update()) back; leaving a changed entry updates its use
 //     variable before Accepted is reported. String and progress controls follow
 //     their use variables by themselves on each loop.
 //   - A window must be used by the thread that opened it. A thread that is not yet
 //     a runtime thread becomes one when it opens a window.
+//   - Controls can be made and removed while the window is open (CREATE, DESTROY):
+//     a made control comes hidden, after the others in the focus order; removing a
+//     container removes what sits in it.
 #pragma once
 #include <chrono>
 #include <cstdint>
@@ -42,6 +47,7 @@
 #include "runtime/ui/front.h"
 #include "runtime/ui/input.h"
 #include "runtime/ui/list_model.h"
+#include "runtime/ui/metrics.h"
 #include "runtime/ui/properties.h"
 #include "runtime/ui/window_spec.h"
 
@@ -80,6 +86,9 @@ class Window {
   void post(int event, int control = 0, int64_t a = 0, int64_t b = 0);
   // PRESSKEY: the key as if typed, handled by the next accept().
   void press_key(int key);
+  // FORWARDKEY: the runtime's own handling of a key (Tab moves on, Enter presses the
+  // default button, ...) even when it is an alert key; handled by the next accept().
+  void forward_key(int key);
 
   // --- screen and use variables ---------------------------------------------------
   // control 0: all controls. first..last: a range of field numbers.
@@ -94,6 +103,42 @@ class Window {
   void unhide(int first, int last = 0);
   void set_alert(int control, int key);     // control 0: window-wide
   void clear_alerts(int control, int key = 0);  // key 0: all of the control's
+  // The control Tab (step 1) or Shift+Tab (step -1) would move the focus to from
+  // `from` (0: from before the first), going round; 0 when none can take the focus.
+  int next_field(int from, int step = 1) const;
+
+  // --- controls made and removed at run time (CREATE, DESTROY, SETPOSITION) --------
+  // A new control of `type` in `parent` (0: the window; else a group, option, sheet,
+  // tab or panel; a tab needs a sheet, a radio an option). It is hidden until
+  // unhidden. Returns its field number: `id`, or when that is 0 the highest field
+  // number in use plus one. 0 when refused: the window is closed, the type cannot be
+  // made (menus, items, toolbars), the id is in use, or the parent does not fit.
+  int create_control(ControlType type, int parent = 0, int id = 0);
+  // The same from a whole declaration (its `hidden` counts as given).
+  int create_control(const ControlSpec& spec);
+  // Removes controls first..last (last 0: just first) and whatever sits in them;
+  // menu items and toolbar buttons stay. Events the window holds for them are
+  // dropped (events posted by other threads that are still on their way arrive); if
+  // the focus was on one, it moves to the next control (Selected follows). Returns
+  // how many controls went.
+  int destroy_control(int first, int last = 0);
+  // Moves and sizes a control (0: the window itself); kKeep leaves a value as it is.
+  static constexpr int kKeep = INT32_MIN;
+  bool set_position(int control, int x, int y, int w = kKeep, int h = kKeep);
+  Rect position(int control) const;
+
+  // --- fonts and texts ------------------------------------------------------------
+  // The font a control is drawn in (its own over the window's; 0: the window's).
+  Font font(int control) const;
+  // The size of a text in that font (metrics.h).
+  TextSize text_size(int control, std::string_view text) const;
+
+  // --- the menu bar's look --------------------------------------------------------
+  bool has_menu_bar() const { return spec_ && !spec_->menubar.empty(); }
+  // Colours of the menu bar and its menus; false (nothing styled) when the window has
+  // no menu bar.
+  bool set_menu_style(const MenuStyle& style);
+  const MenuStyle& menu_style() const { return menu_style_; }
 
   // --- properties -----------------------------------------------------------------
   // False when the control does not exist, the property does not apply or the value
@@ -130,10 +175,12 @@ class Window {
     bool has_picture = false;
     int use_column = 1;  // drop lists: the field of the row copied into use
     std::string value;   // radios: the value they put in the option's use
+    bool checks_required = false;  // buttons: refuse while a required entry is blank
+    bool on_toolbar = false;       // a toolbar button: pressed, never focused
   };
 
   void build(const WindowSpec& spec);
-  void add_control(ControlSpec& cs, int* next_id);
+  void add_control(ControlSpec& cs, int* next_id, bool on_toolbar = false);
   void add_menu(std::vector<MenuSpec>& items, int* next_id);
   Ctl* find(int id);
   const Ctl* find(int id) const;
@@ -156,9 +203,11 @@ class Window {
   void dispatch(const Event& e);
   void handle_input(Input& in);
   void handle_key(Ctl* t, int k);
+  int highest_id() const;
+  void reindex();
+  void drop_events_of(const std::vector<int>& ids);
   void handle_press(int control);
   int default_button() const;
-  bool find_check_required(const Ctl& button) const;
   void flush();
   WindowView view();
   bool wait(Event* e);
@@ -180,7 +229,11 @@ class Window {
   int timer_ = 0;
   std::chrono::steady_clock::time_point next_timer_;
   bool header_dirty_ = false;
+  bool geometry_dirty_ = false;
+  bool style_dirty_ = false;
   bool focus_dirty_ = false;
+  MenuStyle menu_style_;
+  std::vector<int> destroyed_;  // removed since the front was last told
   int focus_ = 0;
 
   std::deque<Event> pending_;  // events ready for the procedure

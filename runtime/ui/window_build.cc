@@ -14,7 +14,7 @@ void Window::build(const WindowSpec& spec) {
   alerts_ = spec.alerts;
   int next_id = 1;
   for (ControlSpec& cs : spec_->controls) add_control(cs, &next_id);
-  for (ControlSpec& cs : spec_->toolbar) add_control(cs, &next_id);
+  for (ControlSpec& cs : spec_->toolbar) add_control(cs, &next_id, true);
   add_menu(spec_->menubar, &next_id);
   // Sheets show their first tab; options their radio matching the use variable
   // (display() below), else none.
@@ -28,7 +28,7 @@ void Window::build(const WindowSpec& spec) {
   }
 }
 
-void Window::add_control(ControlSpec& cs, int* next_id) {
+void Window::add_control(ControlSpec& cs, int* next_id, bool on_toolbar) {
   if (cs.id == 0) cs.id = *next_id;
   *next_id = std::max(*next_id, cs.id + 1);
   if (index_.count(cs.id)) return;  // a field number used twice: the first one counts
@@ -56,6 +56,9 @@ void Window::add_control(ControlSpec& cs, int* next_id) {
   s.step = cs.step;
   s.alerts = cs.alerts;
   s.action = cs.action;
+  s.line_width = cs.line_width;
+  c.checks_required = cs.checks_required;
+  c.on_toolbar = on_toolbar;
   c.use = cs.use;
   c.use_column = cs.use_column;
   c.value = cs.value;
@@ -150,7 +153,7 @@ bool Window::is_shown(const Ctl& c) const {
 }
 
 bool Window::can_focus(const Ctl& c) const {
-  if (!takes_focus(c.st.type) || !c.st.enabled || !is_shown(c)) return false;
+  if (c.on_toolbar || !takes_focus(c.st.type) || !c.st.enabled || !is_shown(c)) return false;
   // An option's radios take the focus as one: only the chosen one (or the first).
   if (c.st.type == ControlType::Radio) {
     const Ctl* opt = find(c.st.parent);

@@ -60,7 +60,7 @@ void Window::handle_input(Input& in) {
         focus_ = c->st.id;
         focus_dirty_ = true;
       }
-      if (c->st.type == ControlType::Button && find_check_required(*c)) {
+      if (c->st.type == ControlType::Button && c->checks_required) {
         for (Ctl& r : ctls_)
           if (r.st.required && is_shown(r) && r.use.address && is_cleared(r.use)) {
             select(r.st.id);
@@ -130,6 +130,17 @@ void Window::handle_input(Input& in) {
       break;
     }
 
+    case K::ColumnWidth: {
+      if (!c || !c->list || in.a < 0) break;
+      ListColumn* col = c->list->edit_format().column(in.column);
+      if (!col || !col->resizable || col->width == in.a) break;
+      col->width = static_cast<int>(in.a);
+      c->list->format_edited();
+      c->st.format = c->list->format_text();
+      touch(*c);
+      break;
+    }
+
     case K::PageRows:
       if (c && c->list && in.a > 0 && in.a != c->list->page_rows()) c->list->set_page_rows(static_cast<int>(in.a));
       break;
@@ -148,6 +159,14 @@ void Window::handle_input(Input& in) {
       break;
     }
 
+    case K::ForwardKey: {
+      const int k = static_cast<int>(in.a);
+      keycode_ = k;
+      key_state_ = k & key::ModifierMask;
+      handle_key(find(in.control ? in.control : focus_), k);
+      break;
+    }
+
     case K::Mouse: {
       keycode_ = static_cast<int>(in.a);
       key_state_ = in.modifiers;
@@ -162,7 +181,7 @@ void Window::handle_input(Input& in) {
         queue_event(ev::AlertKey, c->st.id);
         break;
       }
-      if (keycode_ == key::MouseLeft2 && c->st.type == ControlType::List) {
+      if (keycode_ == key::MouseLeft2 && c->st.type == ControlType::List && in.zone != Input::kZoneHeader) {
         queue_event(ev::Accepted, c->st.id);
       } else if (!(keycode_ == key::MouseLeft2 || keycode_ == key::MouseRight2 ||
                    keycode_ == key::MouseCenter2)) {
@@ -195,12 +214,6 @@ void Window::handle_input(Input& in) {
       queue_event(in.a ? ev::GainFocus : ev::LoseFocus, 0);
       break;
   }
-}
-
-// A button marked to check required fields refuses while one is blank.
-bool Window::find_check_required(const Ctl& button) const {
-  return spec_ && std::any_of(spec_->controls.begin(), spec_->controls.end(),
-                              [&](const ControlSpec& s) { return s.id == button.st.id && s.checks_required; });
 }
 
 // The runtime's own handling of a key that is no alert key.
@@ -237,7 +250,8 @@ void Window::handle_key(Ctl* t, int k) {
     return;
   }
   if (k == key::Enter) {
-    const int def = default_button();
+    // A button with the focus is pressed by Enter, as if it were the default one.
+    const int def = t && t->st.type == ControlType::Button ? t->st.id : default_button();
     if (def) {
       if (leave_field()) handle_press(def);
       return;

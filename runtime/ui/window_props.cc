@@ -73,10 +73,10 @@ bool Window::set_prop(int control, Prop p, std::string_view v, int index) {
   if (control == 0) {
     switch (p) {
       case Prop::Text: caption_ = std::string(v); break;
-      case Prop::Xpos: if (!numeric) return false; at_.x = int(n); break;
-      case Prop::Ypos: if (!numeric) return false; at_.y = int(n); break;
-      case Prop::Width: if (!numeric) return false; at_.w = int(n); break;
-      case Prop::Height: if (!numeric) return false; at_.h = int(n); break;
+      case Prop::Xpos: case Prop::Ypos: case Prop::Width: case Prop::Height:
+        if (!numeric) return false;
+        return set_position(0, p == Prop::Xpos ? int(n) : kKeep, p == Prop::Ypos ? int(n) : kKeep,
+                            p == Prop::Width ? int(n) : kKeep, p == Prop::Height ? int(n) : kKeep);
       case Prop::Timer:
         if (!numeric) return false;
         timer_ = int(n);
@@ -104,10 +104,20 @@ bool Window::set_prop(int control, Prop p, std::string_view v, int index) {
       break;
     case Prop::Picture: set_picture(*c, v); display_one(*c); break;
     case Prop::Color: if (!numeric) return false; s.color = int32_t(n); break;
-    case Prop::Background: if (!numeric) return false; s.background = int32_t(n); break;
+    case Prop::Background: case Prop::Fill:
+      if (!numeric) return false;
+      s.background = int32_t(n);
+      break;
     case Prop::FontName: s.font.name = std::string(v); break;
     case Prop::FontSize: if (!numeric) return false; s.font.size = int(n); break;
-    case Prop::FontStyle: if (!numeric) return false; s.font.weight = int(n); break;
+    case Prop::FontStyle:
+      if (!numeric || n < 0) return false;
+      s.font.weight = int(n & 0xFFF);
+      s.font.italic = n & kFontItalic;
+      s.font.underline = n & kFontUnderline;
+      break;
+    case Prop::FontCharset: if (!numeric) return false; s.font.charset = int(n); break;
+    case Prop::LineWidth: if (!numeric || n < 0) return false; s.line_width = int(n); break;
     case Prop::Xpos: if (!numeric) return false; s.at.x = int(n); break;
     case Prop::Ypos: if (!numeric) return false; s.at.y = int(n); break;
     case Prop::Width: if (!numeric) return false; s.at.w = int(n); break;
@@ -230,10 +240,17 @@ std::string Window::prop(int control, Prop p, int index) const {
     case Prop::Use: return c->use.address ? load_text(c->use) : std::string();
     case Prop::Picture: return s.picture;
     case Prop::Color: return std::to_string(s.color);
-    case Prop::Background: return std::to_string(s.background);
+    case Prop::Background: case Prop::Fill: return std::to_string(s.background);
     case Prop::FontName: return s.font.name;
     case Prop::FontSize: return std::to_string(s.font.size);
-    case Prop::FontStyle: return std::to_string(s.font.weight);
+    case Prop::FontStyle:
+      return std::to_string(s.font.weight | (s.font.italic ? kFontItalic : 0) |
+                            (s.font.underline ? kFontUnderline : 0));
+    case Prop::FontCharset: return std::to_string(s.font.charset);
+    case Prop::LineWidth: return std::to_string(s.line_width);
+    case Prop::Visible: return flag(is_shown(*c));
+    case Prop::TextWidth: return std::to_string(text_size(control, s.text).width);
+    case Prop::TextHeight: return std::to_string(text_size(control, s.text).height);
     case Prop::Xpos: return std::to_string(s.at.x);
     case Prop::Ypos: return std::to_string(s.at.y);
     case Prop::Width: return std::to_string(s.at.w);

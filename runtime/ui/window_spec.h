@@ -33,8 +33,13 @@ struct Font {
   int weight = 0;    // 400 normal, 700 bold; 0: default
   bool italic = false;
   bool underline = false;
+  int charset = 0;   // kept for the program (texts are always Windows-1250 here)
   friend bool operator==(const Font&, const Font&) = default;
 };
+
+// The font a control is drawn in: its own font over the window's (blank name, size
+// or weight take the window's; italic and underline add up).
+Font merge_fonts(const Font& window, const Font& control);
 
 // Control types, numbered as the runtime numbers them (the highlighting of focused
 // controls and the class library test these numbers).
@@ -124,6 +129,7 @@ struct ControlSpec {
   int use_column = 1;   // drop lists and combos: the field of the row copied into use
 
   int range_low = 0, range_high = 100, step = 1;  // spins and progress bars
+  int line_width = 1;   // boxes, lines, ellipses: the border's width in pixels
 
   std::vector<int> alerts;  // alert keys (events.h key codes)
 };
@@ -147,12 +153,28 @@ enum class WindowKind : uint8_t {
   MdiChild,     // a child window inside the frame
 };
 
+// Colours of a window's menu bar and menus (Windows colour values; kNoColor keeps
+// the front's own). Set at run time with Window::set_menu_style().
+struct MenuStyle {
+  int32_t bar = kNoColor;               // menu-bar background
+  int32_t hot_item = kNoColor;          // menu-bar item under the mouse
+  int32_t selected_item = kNoColor;     // menu-bar item whose menu is open
+  int32_t selection_bar = kNoColor;     // highlighted item inside a menu
+  int32_t selection_border = kNoColor;  // frame of that highlight
+  int32_t text = kNoColor;              // menu texts
+  bool is_default() const { return *this == MenuStyle{}; }
+  friend bool operator==(const MenuStyle&, const MenuStyle&) = default;
+};
+
 struct WindowSpec {
   std::string caption;
   std::string icon;
   Rect at;              // 0 x and y: centred
   WindowKind kind = WindowKind::Plain;
   bool modal = false;
+  bool hidden = false;     // never shown (a working window, such as one that only
+                           // checks list formats on a list box of its own)
+  bool frameless = false;  // no caption bar or border, above the others: a splash
   bool resizable = true;
   bool maximize_box = true;
   int timer = 0;        // hundredths of a second between Timer events; 0: none

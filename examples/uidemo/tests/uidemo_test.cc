@@ -16,12 +16,14 @@
 #include <QTableWidget>
 #include <QToolBar>
 #include <atomic>
+#include <set>
 
 #include "examples/uidemo/demo.h"
 #include "runtime/core/text.h"
 #include "runtime/qt/form.h"
 #include "runtime/qt/list_box.h"
 #include "runtime/qt/qt_front.h"
+#include "runtime/qt/shapes.h"
 #include "runtime/qt/tests/qt_test_util.h"
 #include "runtime/qt/window_host.h"
 
@@ -48,8 +50,15 @@ class UidemoTest : public ::testing::Test {
   W* widget(WindowHost* h, int id) {
     return dynamic_cast<W*>(h->form()->widget(id));
   }
-  void save(QWidget* w, const char* name) {
-    w->grab().save(QString::fromStdString(vel::qt::testing::out_dir() + "/" + name));
+  // Looks at a window as a person would: its picture must show something (more
+  // than a few colours); kept when VEL_KEEP_SCREENSHOTS names a folder.
+  void look_at(QWidget* w, const char* name) {
+    const QImage img = w->grab().toImage();
+    std::set<QRgb> colours;
+    for (int y = 0; y < img.height(); y += 3)
+      for (int x = 0; x < img.width(); x += 3) colours.insert(img.pixel(x, y));
+    EXPECT_GT(colours.size(), 8u) << name;
+    vel::qt::testing::keep_screenshot(w, name);
   }
 
   QApplication* app_ = vel::qt::testing::app();
@@ -77,6 +86,17 @@ TEST_F(UidemoTest, WindowsShowTheirModelsAndTakeInput) {
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(bar->actions().size(), 6);
   EXPECT_EQ(bar->actions()[0]->toolTip(), "Go to the First Page");
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(bar->actions()[i]->icon().isNull()) << i;  // the browse arrows
+  EXPECT_TRUE(bar->actions()[4]->icon().isNull());  // "Lista": its text
+  EXPECT_TRUE(pump_until([&] { return !frame->menuBar()->styleSheet().isEmpty(); }));  // colours of the caption
+  // the splash: over the others, without a frame
+  WindowHost* splash = nullptr;
+  EXPECT_TRUE(pump_until([&] {
+    for (WindowHost* h : front_.hosts())
+      if (h->windowFlags() & Qt::FramelessWindowHint) splash = h;
+    return splash != nullptr;
+  }));
+  const int splash_thread = splash ? splash->thread() : 0;
   EXPECT_TRUE(pump_until([&] {
     for (QLabel* l : frame->statusBar()->findChildren<QLabel*>())
       if (l->text() == "Spreman. Izaberite Demo u meniju.") return true;
@@ -114,7 +134,17 @@ TEST_F(UidemoTest, WindowsShowTheirModelsAndTakeInput) {
     const int last = table->rowCount() - 1;
     return last >= 0 && table->item(last, 0) && table->item(last, 0)->text() == "100000";
   }));
-  save(list, "uidemo_list.png");
+  look_at(list, "uidemo_list.png");
+
+  // a double click on the "Naziv" header fits the column to its values
+  QHeaderView* header = table->horizontalHeader();
+  const int before = header->sectionSize(1);
+  emit header->sectionDoubleClicked(1);
+  ASSERT_TRUE(pump_until([&] { return header->sectionSize(1) != before; }, 10000));
+  const QFontMetrics fm(table->font());
+  for (int r = 0; r < table->rowCount(); ++r)
+    if (table->item(r, 1)) EXPECT_LE(fm.horizontalAdvance(table->item(r, 1)->text()), header->sectionSize(1)) << r;
+  EXPECT_LT(header->sectionSize(1), before);  // "Jovanović d.o.o. 100000" is narrower than 30 letters
 
   // --- the form: entries through their pictures, check, radios, tabs
   EXPECT_EQ(widget<QLineEdit>(form, kSifra)->text(), "00042");
@@ -129,7 +159,32 @@ TEST_F(UidemoTest, WindowsShowTheirModelsAndTakeInput) {
   EXPECT_EQ(tabs->tabText(0), u("&1) Opšte"));
   EXPECT_FALSE(form->form()->widget(kSifra)->isHidden());
   EXPECT_TRUE(form->form()->widget(kKolicina)->isHidden());  // on the second tab
-  save(form, "uidemo_form.png");
+  // the focused field is marked: yellow and bold, a frame around it, "»" to its left
+  auto* sifra = widget<QLineEdit>(form, kSifra);
+  sifra->setFocus();
+  auto frame_around = [&](QWidget* w) -> vel::qt::ShapeWidget* {
+    for (QWidget* c : form->form()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (auto* f = dynamic_cast<vel::qt::ShapeWidget*>(c); f && f->isVisible() && f->geometry().contains(w->geometry()))
+        return f;
+    return nullptr;
+  };
+  ASSERT_TRUE(pump_until([&] { return frame_around(sifra) != nullptr; }));
+  EXPECT_EQ(sifra->palette().color(QPalette::Base), QColor(255, 255, 0));
+  EXPECT_TRUE(sifra->font().bold());
+  EXPECT_EQ(frame_around(sifra)->fill(), QColor(255, 255, 0));
+  bool sign = false;
+  for (QLabel* l : form->form()->findChildren<QLabel*>())
+    sign = sign || (l->isVisible() && l->text() == u("»") && l->geometry().right() < sifra->geometry().left());
+  EXPECT_TRUE(sign);
+  // Down moves on like Tab: to the required name, whose frame is red
+  auto* naziv = widget<QLineEdit>(form, kNaziv);
+  QKeyEvent key_down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+  QApplication::sendEvent(sifra, &key_down);
+  ASSERT_TRUE(pump_until([&] { return frame_around(naziv) != nullptr && naziv->hasFocus(); }));
+  EXPECT_EQ(frame_around(naziv)->fill(), QColor(255, 0, 0));
+  EXPECT_FALSE(sifra->font().bold());  // the field left is itself again
+  EXPECT_EQ(frame_around(sifra), nullptr);
+  look_at(form, "uidemo_form.png");
 
   // a choice of radio is the model's: the option's use variable follows, then the screen
   widget<QRadioButton>(form, kVrstaC)->click();
@@ -141,14 +196,15 @@ TEST_F(UidemoTest, WindowsShowTheirModelsAndTakeInput) {
   ASSERT_TRUE(pump_until([&] { return host("Broj kopija") != nullptr; }));
   EXPECT_FALSE(form->isEnabled());
   WindowHost* dialog = host("Broj kopija");
-  save(dialog, "uidemo_dialog.png");
+  look_at(dialog, "uidemo_dialog.png");
   for (QPushButton* b : dialog->findChildren<QPushButton*>())
     if (b->text() == "&OK") b->click();
   ASSERT_TRUE(pump_until([&] { return host("Broj kopija") == nullptr && form->isEnabled(); }));
 
-  save(frame, "uidemo_frame.png");
+  look_at(frame, "uidemo_frame.png");
 
   // --- the end: the children close on their threads, then the frame
+  if (splash_thread) ui::post(ui::ev::CloseWindow, 0, splash_thread);  // if its time is not up yet
   ui::post(ui::ev::CloseWindow, 0, list->thread());
   ui::post(ui::ev::CloseWindow, 0, form->thread());
   ui::post(ui::ev::CloseWindow, 0, frame_thread);

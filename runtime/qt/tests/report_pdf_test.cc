@@ -86,10 +86,14 @@ TEST(ReportPdfTest, FiveHundredRowsWithHeadersPageNumbersAndTotals) {
   }
   r.close();
   auto doc = r.take();
-  const std::string path = testing::out_dir() + "/report_500.pdf";
+  testing::TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  const std::string path = dir.file("report_500.pdf");
   QString err;
   ASSERT_TRUE(write_pdf(*doc, QString::fromStdString(path), &err)) << err.toStdString();
   EXPECT_FALSE(QFile::exists(QString::fromStdString(path + ".part")));
+  if (!testing::screenshot_dir().empty())  // kept for a person, with the screenshots
+    QFile::copy(QString::fromStdString(path), QString::fromStdString(testing::screenshot_dir() + "/report_500.pdf"));
 
   const std::string txt = run("pdftotext -layout '" + path + "' -");
   const auto pages = split(txt, '\f');

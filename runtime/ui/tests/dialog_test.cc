@@ -50,6 +50,43 @@ TEST(PopupTest, OddTextsStillGiveAMenu) {
   EXPECT_EQ(parse_popup("~+x").find(1)->checked, true);
 }
 
+TEST(PopupTest, IconsBeforeTheText) {
+  struct Case {
+    const char* text;
+    const char* item_text;
+    const char* icon;
+    bool checked, disabled;
+  } cases[] = {
+      {"[19](checkon.ico)&Show", "&Show", "checkon.ico", false, false},
+      {"+[PROP:Icon](~checkon.ico)Current", "Current", "checkon.ico", true, false},
+      {"[Icon](a.ico)~Off", "Off", "a.ico", false, true},
+      {"[prop:icon](wachild.ico)U\x8ANE MARKICE", "U\x8ANE MARKICE", "wachild.ico", false, false},
+      {"[PROP:Text](x)Plain", "Plain", "", false, false},  // another property: skipped
+      {"[99999999999](x)Long", "Long", "", false, false},
+      {"[19]Broken", "[19]Broken", "", false, false},       // not the whole form: text
+      {"[19](x.ico", "[19](x.ico", "", false, false},
+      {"Text [19](x.ico)", "Text [19](x.ico)", "", false, false},  // only before the text
+  };
+  for (const Case& c : cases) {
+    PopupMenu m = parse_popup(c.text);
+    ASSERT_EQ(m.count, 1) << c.text;
+    const PopupItem* it = m.find(1);
+    EXPECT_EQ(it->text, c.item_text) << c.text;
+    EXPECT_EQ(it->icon, c.icon) << c.text;
+    EXPECT_EQ(it->checked, c.checked) << c.text;
+    EXPECT_EQ(it->disabled, c.disabled) << c.text;
+  }
+  // a browse's pop-up with the list-format submenu: icons change no numbers
+  PopupMenu m = parse_popup(
+      "[19](wachild.ico)U\x8ANE MARKICE|&ISPIS|-|[19](formats.ico)List &Formats{+&Default Format|Mine|-|Format &Setup...}");
+  EXPECT_EQ(m.count, 5);
+  EXPECT_EQ(m.items[3].icon, "formats.ico");
+  EXPECT_EQ(m.items[3].text, "List &Formats");
+  EXPECT_EQ(m.find(3)->text, "&Default Format");
+  EXPECT_TRUE(m.find(3)->checked);
+  EXPECT_EQ(m.find(5)->text, "Format &Setup...");
+}
+
 TEST(PopupTest, AnswersThroughTheHeadlessAnswerer) {
   set_front(nullptr);
   int asked = 0;
@@ -166,6 +203,7 @@ TEST(ApiTest, StringPropertiesOnTheInnermostWindow) {
       {1, "PROP:Hide", "1"},              {1, "PROP:Disable", "1"},       {1, "PROP:ReadOnly", "1"},
       {1, "PROP:Req", "1"},               {1, "PROP:Picture", "@n-17.2"}, {2, "PROP:Default", "1"},
       {2, "PROP:Icon", "wachild.ico"},     {0, "PROP:Timer", "100"},       {0, "PROP:Width", "300"},
+      {1, "PROP:Fill", "255"},            {1, "PROP:LineWidth", "3"},     {1, "PROP:FontCharSet", "238"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Vel$SetPropS(c.control, c.prop, 0, c.value), 1) << c.prop;
@@ -178,6 +216,24 @@ TEST(ApiTest, StringPropertiesOnTheInnermostWindow) {
   Vel$SetPropS(1, "PROP:Hide", 0, "");
   Vel$GetPropS(1, "PROP:Hide", 0, buf, sizeof buf);
   EXPECT_STREQ(buf, "");
+}
+
+TEST(ApiTest, CreateDestroyAndSetPositionForProgramCode) {
+  set_front(nullptr);
+  WindowSpec s;
+  s.controls = {ControlSpec{ControlType::Entry, 1}, ControlSpec{ControlType::Button, 2, "&OK"}};
+  Window w(s);
+  const int32_t box = Vel$CREATE(0, static_cast<int32_t>(ControlType::Box), 0);
+  EXPECT_EQ(box, 3);
+  EXPECT_EQ(Vel$CREATE(1, static_cast<int32_t>(ControlType::String), 0), 0);  // number in use
+  Vel$SETPOSITION(box, 10, 20, 30, 40);
+  Vel$SETPOSITION(box, INT32_MIN, 25, INT32_MIN, INT32_MIN);
+  EXPECT_EQ(w.position(box), (Rect{10, 25, 30, 40}));
+  char buf[16];
+  Vel$GetPropS(box, "PROP:Visible", 0, buf, sizeof buf);
+  EXPECT_STREQ(buf, "");
+  Vel$DESTROY(box, 0);
+  EXPECT_EQ(w.control(box), nullptr);
 }
 
 }  // namespace
