@@ -22,6 +22,8 @@ class KeyCursor {
   // NEXT reads the first entry not below (value, recno); PREVIOUS the last entry not
   // above it (recno 0: the last entry of the value).
   void start_at(const uint8_t* value, size_t length, uint32_t recno);
+  // Past the last entry: NEXT finds nothing, PREVIOUS reads the last entry.
+  void end() { state_ = State::kPastEnd; }
   // The entry (record number + value) becomes the current one.
   void set_current(const uint8_t* entry, size_t length);
   // No current entry, no sequence.

@@ -45,6 +45,23 @@ Type type_of_disk(uint8_t code) {
   }
 }
 
+// GROUP members are the fields that follow a GROUP inside its bytes (one element of
+// it, when it is dimensioned); groups nest.
+void set_groups(const FileDescription& d, Schema* s) {
+  struct Open {
+    int field;
+    uint32_t end;
+  };
+  std::vector<Open> open;
+  for (size_t i = 0; i < s->fields.size(); ++i) {
+    FieldDef& f = s->fields[i];
+    while (!open.empty() && (f.offset >= open.back().end || f.offset + f.size > open.back().end))
+      open.pop_back();
+    f.group = open.empty() ? -1 : open.back().field;
+    if (f.type == Type::Group) open.push_back({static_cast<int>(i), f.offset + d.fields[i].length});
+  }
+}
+
 }  // namespace
 
 Status parse_descriptors(const uint8_t* area, size_t size, const Header& h, uint16_t key,
@@ -137,6 +154,7 @@ Schema schema_from_file(const FileDescription& d) {
     }
     s.fields.push_back(std::move(f));
   }
+  set_groups(d, &s);
   for (const DiskKey& dk : d.keys) {
     KeyDef k;
     k.name = dk.name;
@@ -169,7 +187,7 @@ Mismatch compare_with_declaration(const FileDescription& d, const Schema& s, con
   if (h.slot_length != l.slot_length)
     return {"SIZE", "Record Length Mismatch.  Data File Length " + n(h.slot_length - 5L) +
                         " Record Definition Length " + n(s.record_length)};
-  if (bool(h.attributes & kFileMemo) != s.has_memo) return {"MEMOS", "Memo Count Mismatch ", true};
+  if (bool(h.attributes & kFileMemo) != s.has_memo) return {"MEMOS", "Memo Count Mismatch "};
   if (s.has_memo && h.memo_length != s.memo.size)
     return {"SIZE", "Memo Length Mismatch.  Data File Length " + n(h.memo_length) +
                         " Record Definition Length " + n(s.memo.size), true};

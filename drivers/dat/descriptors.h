@@ -58,7 +58,7 @@ Schema schema_from_file(const FileDescription& d);
 struct Mismatch {
   std::string keyword;     // "SIZE", "MEMOS", "KEYS", "FIELDS", "DIM", "OWNER", "ENCRYPT"
   std::string message;
-  bool memo = false;       // reported as a memo error
+  bool memo = false;       // reported as a memo error (the memo's length), not a file error
 };
 
 // Compares the header and descriptors with the declaration. Returns the first

@@ -7,7 +7,27 @@
 namespace vel::dat {
 namespace {
 
-void encode_part(const CompLayout& c, bool no_case, const uint8_t* src, uint8_t* out) {
+// Text in place (code page 852 for an OEM table): upper case without case, then the
+// collation weights.
+void collate_text(uint8_t* p, size_t n, bool no_case, bool oem) {
+  char* t = reinterpret_cast<char*>(p);
+  const auto size = static_cast<uint32_t>(n);
+  if (!oem) {
+    if (no_case) Vel$isfupper(t, size);
+    Vel$isfconvert(t, size);
+    return;
+  }
+  if (no_case) {
+    // Upper case is the runtime's, on code page 1250 text; 852 holds both cases of
+    // every letter it has, so the round trip loses nothing.
+    cp852_to_cp1250(t, n);
+    Vel$isfupper(t, size);
+    cp1250_to_cp852(t, n);
+  }
+  Vel$isfoemconvert(t, size);
+}
+
+void encode_part(const CompLayout& c, const KeyLayout& key, const uint8_t* src, uint8_t* out) {
   const size_t n = c.length;
   switch (c.type) {
     case Type::Short:
@@ -44,11 +64,9 @@ void encode_part(const CompLayout& c, bool no_case, const uint8_t* src, uint8_t*
     case Type::CString:
     case Type::PString:
     case Type::AString:
-      if (no_case) {
-        for (size_t i = 0; i < n; ++i) out[i] = upper_char(src[i]);
-        return;
-      }
-      break;
+      memcpy(out, src, n);
+      collate_text(out, n, key.no_case, key.oem);
+      return;
     default:
       break;
   }
@@ -78,7 +96,7 @@ bool part_is_null(const CompLayout& c, const uint8_t* src) {
 
 void encode_key(const KeyLayout& key, const uint8_t* record, uint8_t* out) {
   for (const CompLayout& c : key.comps) {
-    encode_part(c, key.no_case, record + c.offset, out);
+    encode_part(c, key, record + c.offset, out);
     if (c.descending)
       for (size_t i = 0; i < c.length; ++i) out[i] = static_cast<uint8_t>(~out[i]);
     out += c.length;

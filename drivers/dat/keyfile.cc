@@ -1,12 +1,18 @@
 #include "drivers/dat/keyfile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
 #include "runtime/core/error.h"
 
 namespace vel::dat {
+
+uint64_t KeyFile::next_generation() {
+  static std::atomic<uint64_t> counter{1};
+  return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 KeyFile::~KeyFile() { close(); }
 
@@ -30,7 +36,7 @@ Status KeyFile::create(const std::string& path, const KeyLayout& key) {
   DAT_TRY(file_.write(0, buf, sizeof buf));
   file_pages_ = 1;
   header_dirty_ = false;
-  ++generation_;
+  generation_ = next_generation();
   return {};
 }
 
@@ -75,7 +81,7 @@ Status KeyFile::refresh() {
   DAT_TRY(st);
   header_ = KeyHeader::decode(buf);
   header_dirty_ = false;
-  ++generation_;
+  generation_ = next_generation();
   return check_header();
 }
 
@@ -139,7 +145,7 @@ Status KeyFile::modify(uint32_t no, uint8_t** data) {
   DAT_TRY(load(no, &p));
   if (!p->dirty) dirty_.push_back(no);
   p->dirty = true;
-  ++generation_;
+  generation_ = next_generation();
   *data = p->data;
   return {};
 }
@@ -178,7 +184,7 @@ Status KeyFile::allocate(uint32_t* no, uint8_t** data) {
   memset(p->data, 0, kPageSize);
   if (!p->dirty) dirty_.push_back(p->no);
   p->dirty = true;
-  ++generation_;
+  generation_ = next_generation();
   *no = p->no;
   *data = p->data;
   return {};
@@ -242,7 +248,7 @@ void KeyFile::discard() {
   pages_.clear();
   dirty_.clear();
   newest_ = oldest_ = nullptr;
-  ++generation_;
+  generation_ = next_generation();
 }
 
 }  // namespace vel::dat

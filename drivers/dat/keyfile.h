@@ -72,7 +72,9 @@ class KeyFile {
   void set_write_through(bool on) { write_through_ = on; }
   void set_shared(bool on) { shared_ = on; }
   // Changes whenever a page of this file may have changed: cursors that copied a
-  // page compare it to know whether their copy is still current.
+  // page compare it to know whether their copy is still current. Values are unique
+  // in the process, so a cursor kept over a CLOSE and OPEN (a saved read state) never
+  // takes a new key file's pages for those it copied.
   uint64_t generation() const { return generation_; }
   Status damaged(const char* what) const;
 
@@ -99,7 +101,8 @@ class KeyFile {
   bool header_dirty_ = false;
   bool write_through_ = true;
   bool shared_ = false;
-  uint64_t generation_ = 1;
+  static uint64_t next_generation();
+  uint64_t generation_ = next_generation();
   uint64_t file_pages_ = 0;  // pages the file holds, for the bounds checks
   std::unordered_map<uint32_t, std::unique_ptr<Page>> pages_;
   std::vector<uint32_t> dirty_;  // numbers of the dirty pages (flush() looks at these only)

@@ -86,6 +86,7 @@ Status layout_key(const Schema& s, const Layout& l, int k, int position, KeyLayo
   pad(kl->name, 16, kd.name.empty() ? kd.external : kd.name, ' ');
   kl->duplicates = kd.duplicates || kd.index;
   kl->no_case = kd.no_case;
+  kl->oem = s.oem;
   kl->exclude_nulls = kd.exclude_nulls;
   uint8_t common = (kd.exclude_nulls ? 0 : kKeyTypeNulls) | (kd.no_case ? kKeyTypeNoCase : 0) |
                    (kd.index ? kKeyTypeIndex : 0);

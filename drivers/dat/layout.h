@@ -35,6 +35,7 @@ struct KeyLayout {
   uint16_t entry_length = 0;
   uint8_t per_page = 0;
   bool no_case = false;
+  bool oem = false;        // the table keeps its text in code page 852 (OEM attribute)
   bool exclude_nulls = false;
   bool duplicates = false; // duplicates allowed (duplicate attribute or index)
   std::vector<CompLayout> comps;

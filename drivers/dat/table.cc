@@ -89,6 +89,7 @@ Status Table::open(const std::string& path, const Schema& s, const OpenMode& m) 
 Status Table::open_files(const std::string& path, const Schema& s, const OpenMode& m) {
   schema_ = s;
   mode_ = m;
+  mismatch_ = {};
   DAT_TRY(make_layout(schema_, &layout_));
   key_ = owner_key(schema_.owner);
   DAT_TRY(data_.open(path, !m.read_only));
@@ -114,6 +115,9 @@ Status Table::open_files(const std::string& path, const Schema& s, const OpenMod
   }
   // Descriptors and the comparison with the declaration.
   if (header_.data_start < kHeaderSize) return Status(kInvalidDataFile, "data start");
+  uint64_t size = 0;
+  DAT_TRY(data_.size(&size));
+  if (header_.data_start > size) return Status(kInvalidDataFile, "descriptors");  // before allocating them
   std::string area(header_.data_start - kHeaderSize, '\0');
   Status rd = data_.read(kHeaderSize, area.data(), area.size());
   if (rd.code == kShortRead) return Status(kInvalidDataFile, "descriptors");
@@ -124,7 +128,7 @@ Status Table::open_files(const std::string& path, const Schema& s, const OpenMod
   rebuild_.clear();
   Mismatch mm = compare_with_declaration(desc, schema_, layout_, &rebuild_);
   if (!mm.keyword.empty()) {
-    mismatch_ = mm.message;
+    mismatch_ = mm;
     return Status(kInvalidRecordDeclaration, mm.keyword);
   }
   if (schema_.has_memo) {
@@ -370,12 +374,14 @@ Status Table::lock() {
     header_.attributes |= kFileLockBit;
     st = write_header(false);
   }
-  if (st.ok()) st = data_.sync();
   if (st.ok()) {
     holds_lock_ = true;
     ofd_lock(data_.fd(), F_WRLCK, kLockOwner);
   }
   update_.release();
+  // To disk outside the update lock: the others see the header as soon as it is
+  // written, and a slow disk must not keep them from the file past their second.
+  if (st.ok()) st = data_.sync();
   return st;
 }
 
@@ -387,12 +393,14 @@ Status Table::unlock() {
     header_.attributes &= static_cast<uint16_t>(~kFileLockBit);
     st = write_header(false);
   }
-  if (st.ok()) st = data_.sync();
   holds_lock_ = false;
   ofd_lock(data_.fd(), F_UNLCK, kLockOwner);
   update_.release();
+  if (st.ok()) st = data_.sync();
   return st;
 }
+
+bool Table::open_elsewhere() const { return is_open() && ofd_locked_by_other(data_.fd(), kPresence); }
 
 void Table::note_hold(uint32_t recno, bool held) {
   if (is_open()) ofd_lock(data_.fd(), held ? F_WRLCK : F_UNLCK, kHoldBase + recno);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "drivers/dat/btree.h"
+#include "drivers/dat/descriptors.h"
 #include "drivers/dat/file_io.h"
 #include "drivers/dat/format.h"
 #include "drivers/dat/keyfile.h"
@@ -42,8 +43,14 @@ struct OpenMode {
   bool for_build = false;       // key files are not opened: BUILD makes them anew
 };
 
-// Progress of BUILD and PACK: called with done and total; returning false cancels (93).
-using Progress = std::function<bool(uint64_t done, uint64_t total)>;
+// Progress of BUILD and PACK. kPackCopy: the live slots being copied into the new data
+// file; kBuild: the slots being read for the keys (done runs to total - 1), then the
+// keys written (done == total). Returning false cancels with 93 while cancelling
+// leaves the files as they were: during kPackCopy, and during kBuild until the keys
+// are being written; later answers are not heeded (a PACK whose slots were copied
+// rebuilds its keys whatever the answer).
+enum class Phase { kPackCopy, kBuild };
+using Progress = std::function<bool(Phase phase, uint64_t done, uint64_t total)>;
 
 class Table {
  public:
@@ -69,8 +76,8 @@ class Table {
   const Layout& layout() const { return layout_; }
   const Header& header() const { return header_; }
   const OpenMode& mode() const { return mode_; }
-  // The trace message of the last declaration mismatch.
-  const std::string& mismatch() const { return mismatch_; }
+  // The last declaration mismatch: keyword, trace message, memo or file error.
+  const Mismatch& mismatch() const { return mismatch_; }
   // The stored keys whose descriptor differed from the declaration at open.
   const std::vector<int>& rebuilt_keys() const { return rebuild_; }
 
@@ -104,6 +111,7 @@ class Table {
   int stored_key(int declared) const;
   // The tree of stored key k; an index's key file is opened on first use.
   Status tree(int k, BTree** t);
+  // The value of stored key k for a record as the program sees it.
   void encode(int k, const uint8_t* record, uint8_t* out) const;
   // Whether the record gets an entry in key k.
   bool keyed(int k, const uint8_t* record) const;
@@ -115,9 +123,12 @@ class Table {
   Status build(int k, const Progress& progress = nullptr);
   // Adds a dynamic index: a new stored key from parts, built at once.
   Status build_dynamic(int declared, const KeyDef& def, const Progress& progress = nullptr);
+  // PACK: 63 when the file is open shared and another program has it open too.
   Status pack(const Progress& progress = nullptr);
 
   // --- sharing ---
+  // True when another program (or another table of this one) has the file open.
+  bool open_elsewhere() const;
   Status lock();
   Status unlock();
   bool holds_lock() const { return holds_lock_; }
@@ -153,6 +164,7 @@ class Table {
   Status insert_keys(uint32_t recno, const uint8_t* record, int failed_upto = -1);
   Status adjust_bounds_after_delete(uint32_t recno);
   Status key_end_ops();
+  void text_to_oem(uint8_t* rec) const;  // the stored text fields, 1250 to 852
   void to_disk(uint8_t* rec) const;
   void from_disk(uint8_t* rec) const;
   bool stamp_now();
@@ -168,7 +180,7 @@ class Table {
   std::vector<std::unique_ptr<KeyFile>> keys_;
   std::vector<std::unique_ptr<BTree>> trees_;
   std::vector<int> rebuild_;
-  std::string mismatch_;
+  Mismatch mismatch_;
   UpdateLock update_;
   bool write_op_ = false;
   bool holds_lock_ = false;

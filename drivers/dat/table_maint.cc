@@ -51,20 +51,20 @@ Status Table::build(int only, const Progress& progress) {
   std::vector<int> keys;
   for (int k = 0; k < key_count(); ++k)
     if (only == k || (only < 0 && !layout_.keys[k].index)) keys.push_back(k);
-  if (keys.empty()) return {};
+  if (keys.empty()) {
+    if (progress) progress(Phase::kBuild, 1, 1);
+    return {};
+  }
   if (header_dirty_) DAT_TRY(write_header(true));
   DAT_TRY(data_.flush());
   // One pass over the slots collects the entries of every key.
   std::vector<std::vector<uint8_t>> entries(keys.size());
   std::vector<uint64_t> counts(keys.size(), 0);
   std::vector<uint8_t> rec(schema_.record_length);
-  uint64_t done = 0;
-  bool cancelled = false;
+  // The work: every slot read, then the keys written (the last step).
+  const uint64_t work = static_cast<uint64_t>(header_.slots) + 1;
   DAT_TRY(for_each_slot(data_, header_, [&](uint32_t r, uint8_t status, uint32_t, const uint8_t* raw) -> Status {
-    if (progress && ++done % 1024 == 0 && !progress(done, header_.slots)) {
-      cancelled = true;
-      return Status(kBuildCancelled);
-    }
+    if (progress && !progress(Phase::kBuild, r, work)) return Status(kBuildCancelled);
     if (status & kRecDeleted) return {};
     memcpy(rec.data(), raw, rec.size());
     from_disk(rec.data());
@@ -80,7 +80,6 @@ Status Table::build(int only, const Progress& progress) {
     }
     return {};
   }));
-  if (cancelled) return Status(kBuildCancelled);
   bool duplicates = false;
   FILE* report = nullptr;
   for (size_t i = 0; i < keys.size(); ++i) {
@@ -122,6 +121,7 @@ Status Table::build(int only, const Progress& progress) {
     DAT_TRY(write_bottom_up(*keys_[k], sorted, counts[i]));
   }
   if (report) fclose(report);
+  if (progress) progress(Phase::kBuild, work, work);
   return duplicates ? Status(kDuplicateKey, "BUILD") : Status{};
 }
 
@@ -159,6 +159,9 @@ Status Table::build_dynamic(int declared, const KeyDef& def, const Progress& pro
 
 Status Table::pack(const Progress& progress) {
   if (mode_.read_only) return Status(kAccessDenied, path_);
+  // The new files replace the old ones: a program that has them open would go on
+  // with the old, deleted files and lose what it writes.
+  if (mode_.shared && open_elsewhere()) return Status(kExclusiveAccessRequired, path_);
   if (header_.deleted == 0) return build(-1, progress);
   if (header_dirty_) DAT_TRY(write_header(true));
   DAT_TRY(data_.flush());
@@ -177,10 +180,10 @@ Status Table::pack(const Progress& progress) {
   }
   Header h = header_;
   uint32_t live = 0;
-  uint64_t done = 0;
+  const uint64_t work = static_cast<uint64_t>(header_.slots) + 1;
   std::vector<char> text(schema_.has_memo ? schema_.memo.size : 0);
-  Status st = for_each_slot(data_, header_, [&](uint32_t, uint8_t status, uint32_t memo, const uint8_t* raw) -> Status {
-    if (progress && ++done % 1024 == 0 && !progress(done, header_.slots)) return Status(kBuildCancelled);
+  Status st = for_each_slot(data_, header_, [&](uint32_t r, uint8_t status, uint32_t memo, const uint8_t* raw) -> Status {
+    if (progress && !progress(Phase::kPackCopy, r, work)) return Status(kBuildCancelled);
     if (status & kRecDeleted) return {};
     uint32_t first = memo;
     if (rewrite_memo && memo) {
@@ -226,7 +229,13 @@ Status Table::pack(const Progress& progress) {
   mode_.ignore_corruptions = false;
   mode_.for_build = false;
   DAT_TRY(set_flush(flush));
-  return build(-1, progress);
+  if (!progress) return build(-1);
+  // The slots are renumbered: the keys must be built now, a cancel is too late.
+  progress(Phase::kPackCopy, work, work);
+  return build(-1, [&](Phase p, uint64_t done, uint64_t total) {
+    progress(p, done, total);
+    return true;
+  });
 }
 
 }  // namespace vel::dat

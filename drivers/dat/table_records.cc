@@ -16,13 +16,16 @@ bool is_text(Type t) {
 
 }  // namespace
 
+void Table::text_to_oem(uint8_t* rec) const {
+  for (int f : layout_.stored) {
+    const FieldDef& fd = schema_.fields[f];
+    if (is_text(fd.type) && fd.offset + fd.size <= schema_.record_length)
+      cp1250_to_cp852(reinterpret_cast<char*>(rec + fd.offset), fd.size);
+  }
+}
+
 void Table::to_disk(uint8_t* rec) const {
-  if (schema_.oem)
-    for (int f : layout_.stored) {
-      const FieldDef& fd = schema_.fields[f];
-      if (is_text(fd.type) && fd.offset + fd.size <= schema_.record_length)
-        cp1250_to_cp852(reinterpret_cast<char*>(rec + fd.offset), fd.size);
-    }
+  if (schema_.oem) text_to_oem(rec);
   if (header_.attributes & kFileEncrypted) scramble(rec, schema_.record_length, key_);
 }
 
@@ -77,7 +80,11 @@ Status Table::write_slot(uint32_t recno, uint8_t status, uint32_t memo, const ui
 }
 
 void Table::encode(int k, const uint8_t* record, uint8_t* out) const {
-  encode_key(layout_.keys[k], record, out);
+  if (!schema_.oem) return encode_key(layout_.keys[k], record, out);
+  // An OEM table's keys are made from its text as the file stores it.
+  std::vector<uint8_t> stored(record, record + schema_.record_length);
+  text_to_oem(stored.data());
+  encode_key(layout_.keys[k], stored.data(), out);
 }
 
 bool Table::keyed(int k, const uint8_t* record) const {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <map>
@@ -266,12 +267,23 @@ Status replay_transaction(const std::string& tr_path) {
   std::string log;
   uint8_t h[kTrHeader];
   uint32_t length = 0;
+  struct stat sb;
+  if (fstat(fd, &sb) != 0) {
+    ::close(fd);
+    return Status(kRollbackFailed, tr_path);
+  }
   if (pread(fd, h, sizeof h, 0) == static_cast<ssize_t>(sizeof h) && memcmp(h, "VTR1", 4) == 0)
     length = get32(h + 4);
+  // The length is written after each complete entry, so the file always holds it: a
+  // file shorter than that is damaged, and kept for a person to look at.
+  if (length > static_cast<uint64_t>(sb.st_size) - std::min<uint64_t>(sb.st_size, kTrHeader)) {
+    ::close(fd);
+    return Status(kRollbackFailed, tr_path + ": damaged");
+  }
   log.resize(length);
-  if (length && pread(fd, log.data(), length, kTrHeader) != static_cast<ssize_t>(length)) length = 0;
+  const bool read_all = !length || pread(fd, log.data(), length, kTrHeader) == static_cast<ssize_t>(length);
   ::close(fd);
-  log.resize(length);
+  if (!read_all) return Status(kRollbackFailed, tr_path);
   // Walk the entries backwards.
   struct Entry { uint32_t pos; uint16_t len; uint16_t no; size_t at; };
   std::vector<Entry> entries;

@@ -11,12 +11,15 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "drivers/common/drv.h"
 #include "drivers/common/drv_dispatch.h"
+#include "drivers/common/drv_trace.h"
 #include "drivers/dat/cursor.h"
+#include "drivers/dat/import.h"
 #include "drivers/dat/table.h"
 
 namespace vel::dat {
@@ -45,6 +48,13 @@ struct DatFieldExt {
 };
 
 enum class SeqKind { kNone, kFile, kKey };
+
+// A BUILD or PACK waiting for operation 84 (deferred building).
+struct DeferredOp {
+  int op = 0;              // 3, 5, 6 or 26; 0 none
+  int key = 0;             // 1-based declared key of 5 and 6
+  std::string components;  // 5: the dynamic index's components
+};
 enum class FilePos { kStart, kPending, kAt, kPastEnd, kBeforeStart };
 
 struct DatFile {
@@ -55,6 +65,11 @@ struct DatFile {
   Table table;
   std::string opened_name;
   std::vector<DatFieldExt> field_ext;
+  std::unique_ptr<TraceFile> trace;   // the file's trace log (property 29443)
+
+  // Name, owner and driver string given by property writes (29462, 29461, 29460);
+  // they stand for the declaration's until the state is released.
+  std::optional<std::string> name_set, owner_set, driver_string_set;
 
   // Switches (driver string, SEND, properties).
   bool ignore_status = false;
@@ -85,8 +100,13 @@ struct DatFile {
   uint32_t file_recno = 0;
   KeyCursor cursor;
 
-  // Deferred building (property 29446).
-  int deferred = 0;
+  // Deferred building (property 29446): the value written (0 off) and the operation
+  // waiting for 84.
+  long deferred = 0;
+  DeferredOp pending;
+
+  // SEND "IMPORTFILE": the description of the file, until "CLEANUP".
+  std::unique_ptr<FileImport> imported;
 
   bool is_open() const { return table.is_open(); }
 };
@@ -100,7 +120,17 @@ inline DatFile* dat_of(vel::drv::DrvFileBase* base) {
 // more than four dimensions), 47 (an inconsistent declaration).
 Status declaration_of(const Drv_FCB* fcb, Schema* out);
 
-// Reads the driver string's switches ("/RECOVER=5/IGNORESTATUS/...").
+// Reads the driver string's switches ("/RECOVER=5/IGNORESTATUS/..."); switches the
+// text does not name keep their setting (a SEND's lasts over a new OPEN).
 void parse_driver_string(DatFile& f, const char* text);
+
+// The file's name, owner and driver string: a property write's, else the
+// declaration's (copied by the dispatcher).
+std::string declared_name(const DatFile& f);
+std::string owner_of(const DatFile& f);
+std::string driver_string_of(const DatFile& f);
+
+// True while the file's trace log is on.
+bool tracing(const DatFile& f);
 
 }  // namespace vel::dat

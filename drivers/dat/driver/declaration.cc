@@ -76,6 +76,23 @@ bool on_value(std::string_view v) { return upper(v) != "OFF"; }
 
 }  // namespace
 
+std::string declared_name(const DatFile& f) {
+  if (f.name_set) return *f.name_set;
+  return f.state->base.name ? f.state->base.name : "";
+}
+
+std::string owner_of(const DatFile& f) {
+  if (f.owner_set) return *f.owner_set;
+  return f.state->base.owner ? f.state->base.owner : "";
+}
+
+std::string driver_string_of(const DatFile& f) {
+  if (f.driver_string_set) return *f.driver_string_set;
+  return f.state->base.driver_string ? f.state->base.driver_string : "";
+}
+
+bool tracing(const DatFile& f) { return f.trace && f.trace->Logging(); }
+
 void parse_driver_string(DatFile& f, const char* text) {
   for (const std::string& item : drv_Split(text ? text : "", '/', 0, true)) {
     std::string_view name, value;

@@ -18,6 +18,7 @@ int activate(Drv_FCB* fcb, vel::drv::DrvFileBase* base) {
   if (!f) return kNoMemory;
   f->fcb = fcb;
   f->state = st;
+  f->trace = std::make_unique<TraceFile>("V21", fcb);
   f->schema_status = declaration_of(fcb, &f->schema);
   f->field_ext.resize(fcb->field_count);
   Layout l;
@@ -41,6 +42,7 @@ void release(Drv_FCB*, vel::drv::DrvFileBase* base) {
   if (!st->file) return;
   if (st->file->held) st->file->table.set_status_bits(st->file->held, 0, kRecHeld);
   st->file->table.close();
+  free_saved_states(*st->file);
   delete st->file;
   st->file = nullptr;
 }

@@ -30,7 +30,7 @@ intptr_t op_remove(DrvCall& c, DatFile& f);
 intptr_t op_rename(DrvCall& c, DatFile& f);
 intptr_t op_copy(DrvCall& c, DatFile& f);
 intptr_t op_empty(DrvCall& c, DatFile& f);
-intptr_t op_build(DrvCall& c, DatFile& f);  // 3, 5, 6, 26 and 84
+intptr_t op_build(DrvCall& c, DatFile& f);  // 3, 5, 6, 26 and 84 (ops_build.cc)
 intptr_t op_counts(DrvCall& c, DatFile& f);  // 32, 33, 52, 95
 intptr_t op_name(DrvCall& c, DatFile& f);
 intptr_t op_write_policy(DrvCall& c, DatFile& f);  // 29, 56
@@ -55,6 +55,11 @@ intptr_t op_clear(DrvCall& c, DatFile& f);   // 82
 intptr_t op_send(DrvCall& c, DatFile& f);
 intptr_t op_property_write(DrvCall& c, DatFile& f);
 intptr_t op_property_read(DrvCall& c, DatFile& f);
+
+// No current record, no sequence, no held record (ops_file.cc).
+void forget_position(DatFile& f);
+// Frees the saved read states (98) of the file (ops_read.cc).
+void free_saved_states(DatFile& f);
 
 // Shared helpers of the reading and writing operations (ops_read.cc).
 // Reads record `recno` into the record buffer and memo buffers, honouring ignore

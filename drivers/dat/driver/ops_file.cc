@@ -1,11 +1,9 @@
-// Opening, creating, closing, removing, renaming, copying; EMPTY, BUILD and PACK;
-// counts; write policy; LOCK; transactions.
+// Opening, creating, closing; EMPTY; counts; write policy; LOCK; transactions.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
 #include "drivers/common/drv_helpers.h"
 #include "drivers/common/drv_services.h"
@@ -25,11 +23,25 @@
 namespace vel::dat {
 namespace {
 
-std::string declared_name(DatFile& f) { return f.state->base.name ? f.state->base.name : ""; }
-
-std::string file_name(DatFile& f) {
-  return f.is_open() ? f.table.path() : resolve_path(declared_name(f));
+// The 1-based number of the file's memo among the declared memos and blobs.
+int memo_number(const DatFile& f) {
+  for (int m = 0; m < f.fcb->memo_count; ++m)
+    if (!f.fcb->memos[m].is_blob) return m + 1;
+  return 0;
 }
+
+// A file that differs from its declaration: the trace line when the trace log is on,
+// and the keyword as the file's (or the memo's) error.
+intptr_t report_mismatch(DrvCall& c, DatFile& f, const Status& st) {
+  const Mismatch& mm = f.table.mismatch();
+  const std::string keyword = mm.keyword.empty() ? st.detail : mm.keyword;
+  if (!mm.message.empty() && tracing(f)) f.trace->Write(mm.message);
+  if (mm.memo) DFSetMemoerror(c.file, kInvalidRecordDeclaration, memo_number(f), keyword.c_str());
+  else DFSetFileerror(c.file, kInvalidRecordDeclaration, keyword.c_str());
+  return 0;
+}
+
+}  // namespace
 
 void forget_position(DatFile& f) {
   f.current = 0;
@@ -39,37 +51,6 @@ void forget_position(DatFile& f) {
   f.hold_pending = false;
 }
 
-// Every file of a table: data, memo, and the key files of all declared keys.
-std::vector<std::string> all_files(DatFile& f, const std::string& data) {
-  std::vector<std::string> out{data, memo_file_name(data)};
-  for (size_t k = 0; k < f.schema.keys.size(); ++k)
-    out.push_back(key_file_name(data, static_cast<int>(k + 1), f.schema.keys[k].index));
-  return out;
-}
-
-Status copy_file(const std::string& from, const std::string& to) {
-  std::ifstream in(from, std::ios::binary);
-  if (!in) return Status(kFileNotFound, from);
-  std::ofstream out(to, std::ios::binary | std::ios::trunc);
-  if (!out) return Status(kAccessDenied, to);
-  out << in.rdbuf();
-  return out.good() || in.eof() ? Status{} : Status(kDriverError, to);
-}
-
-// Opens the file for a BUILD or PACK when it is not open (access mode 0x22).
-Status ensure_open(DrvCall& c, DatFile& f, bool* opened) {
-  *opened = false;
-  if (f.is_open()) return {};
-  OpenMode m;
-  m.ignore_corruptions = true;
-  m.for_build = c.op == 3 || c.op == 26;
-  DAT_TRY(f.table.open(declared_name(f), f.schema, m));
-  *opened = true;
-  return {};
-}
-
-}  // namespace
-
 intptr_t op_open(DrvCall& c, DatFile& f) {
   uint32_t mode = static_cast<uint32_t>(c.arg->value);
   if (mode == 0) mode = 0x40;
@@ -77,18 +58,16 @@ intptr_t op_open(DrvCall& c, DatFile& f) {
   const std::string name = declared_name(f);
   if (name.empty()) return report(c, Status(kInvalidFileName));
   if (f.is_open()) op_close(c, f);
-  parse_driver_string(f, f.state->base.driver_string);
-  f.schema.owner = f.state->base.owner ? f.state->base.owner : "";
+  parse_driver_string(f, driver_string_of(f).c_str());
+  f.schema.owner = owner_of(f);
   OpenMode m;
   m.read_only = (mode & 3) == 0;
   m.shared = (mode & 0xF0) == 0x40;
+  if (m.shared) f.ignore_status = false;  // only for a file the program has to itself
   m.recover_seconds = f.recover;
   m.ignore_corruptions = f.ignore_corruptions;
   Status st = f.table.open(name, f.schema, m);
-  if (st.code == kInvalidRecordDeclaration) {
-    DFSetFileerror(c.file, kInvalidRecordDeclaration, st.detail.c_str());
-    return 0;
-  }
+  if (st.code == kInvalidRecordDeclaration) return report_mismatch(c, f, st);
   if (!st.ok()) return report(c, st);
   f.table.set_maintain_header_time(f.maintain_time);
   f.opened_name = f.table.path();
@@ -104,7 +83,7 @@ intptr_t op_create(DrvCall& c, DatFile& f) {
   const std::string name = declared_name(f);
   if (name.empty()) return report(c, Status(kInvalidFileName));
   if (f.is_open()) op_close(c, f);
-  f.schema.owner = f.state->base.owner ? f.state->base.owner : "";
+  f.schema.owner = owner_of(f);
   return report(c, Table::create(name, f.schema));
 }
 
@@ -115,57 +94,6 @@ intptr_t op_close(DrvCall& c, DatFile& f) {
   return report(c, f.table.close());
 }
 
-intptr_t op_remove(DrvCall& c, DatFile& f) {
-  const std::string name = declared_name(f);
-  if (name.empty()) return report(c, Status(kInvalidFileName));
-  if (f.is_open()) op_close(c, f);
-  const std::string data = resolve_path(name);
-  if (!file_exists(data)) return report(c, Status(kFileNotFound, data));
-  for (const std::string& p : all_files(f, data)) ::unlink(resolve_path(p).c_str());
-  return 0;
-}
-
-intptr_t op_rename(DrvCall& c, DatFile& f) {
-  if (f.is_open()) return report(c, Status(kFileAlreadyOpen));
-  const std::string from = resolve_path(declared_name(f)), to(c.str[0]);
-  if (to.empty()) return report(c, Status(kInvalidFileName));
-  auto src = all_files(f, from), dst = all_files(f, to);
-  for (size_t i = 0; i < src.size(); ++i) {
-    const std::string s = resolve_path(src[i]);
-    if (!file_exists(s)) {
-      if (i == 0) return report(c, Status(kFileNotFound, s));
-      continue;
-    }
-    if (::rename(s.c_str(), dst[i].c_str()) != 0) return report(c, errno_status(dst[i]));
-  }
-  return 0;
-}
-
-intptr_t op_copy(DrvCall& c, DatFile& f) {
-  const std::string from = file_name(f);
-  std::string to(c.str[0]);
-  for (char& ch : to)
-    if (ch == '\\') ch = '/';
-  if (to.empty()) return report(c, Status(kInvalidFileName));
-  struct stat st;
-  if (::stat(to.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    const size_t slash = from.find_last_of('/');
-    to += "/" + (slash == std::string::npos ? from : from.substr(slash + 1));
-  }
-  if (f.is_open()) f.table.flush();
-  auto src = all_files(f, from), dst = all_files(f, to);
-  for (size_t i = 0; i < src.size(); ++i) {
-    const std::string s = resolve_path(src[i]);
-    if (!file_exists(s)) {
-      if (i == 0) return report(c, Status(kFileNotFound, s));
-      continue;  // no memo, or an index never built
-    }
-    Status cs = copy_file(s, dst[i]);
-    if (!cs.ok()) return report(c, cs);
-  }
-  return 0;
-}
-
 intptr_t op_empty(DrvCall& c, DatFile& f) {
   if (!f.is_open()) return report(c, Status(kFileNotOpen));
   if (f.table.mode().shared) return report(c, Status(kExclusiveAccessRequired));
@@ -173,63 +101,6 @@ intptr_t op_empty(DrvCall& c, DatFile& f) {
   if (st.ok()) st = f.table.empty();
   forget_position(f);
   return report(c, f.table.end(st));
-}
-
-intptr_t op_build(DrvCall& c, DatFile& f) {
-  if (c.op != 84 && f.deferred) {
-    // Deferred: the runtime runs it later through operation 84.
-    f.state->base.reserved = static_cast<uint32_t>(c.op);
-    return 0;
-  }
-  const int op = c.op == 84 ? static_cast<int>(f.state->base.reserved) : c.op;
-  if (c.op == 84) {
-    f.state->base.reserved = 0;
-    f.deferred = 0;
-    if (op == 0) return 0;
-  }
-  bool opened = false;
-  Status st = ensure_open(c, f, &opened);
-  if (st.ok()) st = f.table.begin(true);
-  if (st.ok()) {
-    if (op == 26) {
-      st = f.table.pack();
-    } else if (op == 3) {
-      st = f.table.build(-1);
-    } else if (op == 6) {
-      const int k = f.table.stored_key(c.arg->key - 1);
-      st = k < 0 ? Status(kInvalidKeyFile, std::to_string(c.arg->key)) : f.table.build(k);
-    } else {  // 5: a dynamic index from its components string
-      st = Status(kInvalidIndexString);
-      if (!c.str[0].empty()) {
-        KeyDef def;
-        def.name = "DYNAMIC";
-        def.duplicates = true;
-        for (const std::string& item : drv_Split(c.str[0], ',')) {
-          std::string name = item;
-          bool desc = false;
-          if (!name.empty() && (name[0] == '-' || name[0] == '+')) {
-            desc = name[0] == '-';
-            name = name.substr(1);
-          }
-          const std::string u = upper(name);
-          for (size_t i = 0; i < f.schema.fields.size(); ++i) {
-            const std::string fn = upper(f.schema.fields[i].name);
-            const size_t colon = fn.find(':');
-            if (fn == u || (colon != std::string::npos && fn.substr(colon + 1) == u)) {
-              const FieldDef& fd = f.schema.fields[i];
-              def.parts.push_back({fd.type, fd.offset, fd.size, desc, static_cast<int32_t>(i)});
-              break;
-            }
-          }
-        }
-        if (!def.parts.empty()) st = f.table.build_dynamic(c.arg->key - 1, def);
-      }
-    }
-  }
-  st = f.table.end(st);
-  if (opened) f.table.close();
-  forget_position(f);
-  return report(c, st);
 }
 
 intptr_t op_counts(DrvCall& c, DatFile& f) {
@@ -281,6 +152,7 @@ intptr_t op_lock(DrvCall& c, DatFile& f) {
   for (int waited = 0;; ++waited) {
     Status st = f.table.lock();
     if (st.code != vel::kFileLocked) return report(c, st);
+    if (c.op == 21 && tracing(f)) f.trace->Write("Locking failed with error " + std::to_string(st.code));
     if (c.op == 21 && waited >= c.arg->number) return report(c, st);
     sleep_ms(1000);
   }

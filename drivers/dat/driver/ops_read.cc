@@ -2,6 +2,8 @@
 // and the saved read states.
 #include <chrono>
 #include <cstring>
+#include <mutex>
+#include <unordered_set>
 
 #include "drivers/common/drv_helpers.h"
 #include "drivers/dat/bytes.h"
@@ -127,8 +129,11 @@ Status set_key_start(DatFile& f, int k, int declared) {
   return f.table.tree(k, &t);  // an index is built on first use
 }
 
-// Record-number order: the next (forward) or previous live slot from the position.
-Status step_file(DatFile& f, bool forward) {
+// Record-number order: the record number the next (forward) or previous read would
+// take from the position, 0 when there is none. Deleted slots are passed unless
+// ignore status is on.
+Status find_file_step(DatFile& f, bool forward, uint32_t* found) {
+  *found = 0;
   const Header& h = f.table.header();
   const uint32_t lo = f.ignore_status ? 1 : h.low_live, hi = f.ignore_status ? h.slots : h.high_live;
   int64_t r = 0;
@@ -144,13 +149,23 @@ Status step_file(DatFile& f, bool forward) {
     uint32_t link;
     DAT_TRY(f.table.read_status(static_cast<uint32_t>(r), &status, &link));
     if ((status & kRecDeleted) && !f.ignore_status) continue;
-    DAT_TRY(read_record(f, static_cast<uint32_t>(r), kRecordNotAvailable));
-    f.file_pos = FilePos::kAt;
-    f.file_recno = static_cast<uint32_t>(r);
+    *found = static_cast<uint32_t>(r);
     return {};
   }
-  f.file_pos = forward ? FilePos::kPastEnd : FilePos::kBeforeStart;
-  return Status(kRecordNotAvailable);
+  return {};
+}
+
+Status step_file(DatFile& f, bool forward) {
+  uint32_t r;
+  DAT_TRY(find_file_step(f, forward, &r));
+  if (r == 0) {
+    f.file_pos = forward ? FilePos::kPastEnd : FilePos::kBeforeStart;
+    return Status(kRecordNotAvailable);
+  }
+  DAT_TRY(read_record(f, r, kRecordNotAvailable));
+  f.file_pos = FilePos::kAt;
+  f.file_recno = r;
+  return {};
 }
 
 Status step_key(DatFile& f, bool forward) {
@@ -208,6 +223,8 @@ intptr_t op_set(DrvCall& c, DatFile& f) {
           if (st.ok() && found) st = t->entry_at(pos, &e);
           if (e) {
             f.cursor.start_at(e + kRecnoSize, kl.key_length, get32(e));
+          } else if (st.ok() && c.arg->number > 0) {
+            f.cursor.end();  // past the last entry
           } else {
             f.cursor.start();
           }
@@ -320,9 +337,10 @@ intptr_t op_position(DrvCall& c, DatFile& f) {
   return found ? static_cast<intptr_t>(rank + 1) : 0;
 }
 
+// BOF and EOF: whether a PREVIOUS (BOF) or NEXT (EOF) from the position of the
+// sequence would find no record. Nothing moves.
 intptr_t op_bof_eof(DrvCall& c, DatFile& f) {
   if (!f.is_open() || f.seq == SeqKind::kNone) return 1;
-  // Look one step ahead (EOF) or back (BOF) without moving the sequence.
   const bool forward = c.op == 14;
   Status st = f.table.begin(false);
   bool any = false;
@@ -334,12 +352,9 @@ intptr_t op_bof_eof(DrvCall& c, DatFile& f) {
     if (st.ok()) st = forward ? probe.next(*t, &e) : probe.prev(*t, &e);
     any = e != nullptr;
   } else if (st.ok()) {
-    const Header& h = f.table.header();
-    const uint32_t lo = f.ignore_status ? 1 : h.low_live, hi = f.ignore_status ? h.slots : h.high_live;
-    const uint32_t at = f.file_pos == FilePos::kAt ? f.file_recno : 0;
-    if (lo != 0) any = f.file_pos == FilePos::kStart || (forward ? at < hi : at > lo);
-    if (f.file_pos == FilePos::kPastEnd) any = !forward && lo != 0;
-    if (f.file_pos == FilePos::kBeforeStart) any = forward && lo != 0;
+    uint32_t r = 0;
+    st = find_file_step(f, forward, &r);
+    any = r != 0;
   }
   st = f.table.end(st);
   if (!st.ok()) return report(c, st);
@@ -348,6 +363,8 @@ intptr_t op_bof_eof(DrvCall& c, DatFile& f) {
 
 namespace {
 
+// A saved read state (98). Handles are checked against the live ones, so a stale or
+// foreign handle is an error, never a dangling pointer.
 struct SavedState {
   DatFile* owner;
   SeqKind seq;
@@ -357,17 +374,53 @@ struct SavedState {
   KeyCursor cursor;
 };
 
+std::mutex& states_mutex() {
+  static std::mutex* m = new std::mutex;
+  return *m;
+}
+std::unordered_set<SavedState*>& live_states() {
+  static auto* s = new std::unordered_set<SavedState*>;
+  return *s;
+}
+
+// The live state of a handle: 78 when there is none, 47 when it is another file's.
+Status find_state(intptr_t handle, const DatFile& f, SavedState** out) {
+  auto* s = reinterpret_cast<SavedState*>(handle);
+  std::lock_guard lock(states_mutex());
+  if (!live_states().count(s)) return Status(kInvalidParameter);
+  if (s->owner != &f) return Status(kInvalidRecordDeclaration);
+  *out = s;
+  return {};
+}
+
 }  // namespace
+
+void free_saved_states(DatFile& f) {
+  std::lock_guard lock(states_mutex());
+  auto& live = live_states();
+  for (auto it = live.begin(); it != live.end();) {
+    if ((*it)->owner == &f) {
+      delete *it;
+      it = live.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
 
 intptr_t op_state(DrvCall& c, DatFile& f) {
   if (c.op == 98) {
-    return reinterpret_cast<intptr_t>(new SavedState{&f, f.seq, f.seq_key, f.seq_declared, f.file_pos,
-                                                     f.file_recno, f.current, f.cursor});
+    auto* s = new SavedState{&f, f.seq, f.seq_key, f.seq_declared, f.file_pos, f.file_recno, f.current, f.cursor};
+    std::lock_guard lock(states_mutex());
+    live_states().insert(s);
+    return reinterpret_cast<intptr_t>(s);
   }
-  auto* s = reinterpret_cast<SavedState*>(c.arg->value);
-  if (!s) return report(c, Status(kInvalidParameter));
-  if (s->owner != &f) return report(c, Status(kInvalidRecordDeclaration));
+  SavedState* s = nullptr;
+  Status st = find_state(c.arg->value, f, &s);
+  if (!st.ok()) return report(c, st);
   if (c.op == 102) {
+    std::lock_guard lock(states_mutex());
+    live_states().erase(s);
     delete s;
     return 0;
   }

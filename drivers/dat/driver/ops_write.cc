@@ -135,15 +135,23 @@ intptr_t op_hold(DrvCall& c, DatFile& f) {
   }
 }
 
+// CLEAR: the record buffer by the runtime (its declaration knows every field), the
+// memo buffers here: blanks, and zero bytes for a binary memo cleared with 0.
 intptr_t op_clear(DrvCall& c, DatFile& f) {
+  const auto how = static_cast<int32_t>(c.arg->value);
   if (Vel$CLEAR) {
-    Vel$CLEAR(c.file, static_cast<int32_t>(c.arg->value));
-    return 0;
+    Vel$CLEAR(c.file, how);
+  } else {  // without the runtime: numbers 0, text blank
+    memset(c.file->record, 0, c.file->record_length);
+    for (const FieldDef& fd : f.schema.fields)
+      if (fd.type == Type::String && fd.offset + fd.size <= c.file->record_length)
+        memset(c.file->record + fd.offset, ' ', fd.size);
   }
-  memset(c.file->record, 0, c.file->record_length);
-  for (int m = 0; m < c.file->memo_count; ++m)
-    if (c.file->memos[m].buffer)
-      memset(c.file->memos[m].buffer, (c.file->memos[m].attributes & kFldBinary) ? 0 : ' ', c.file->memos[m].size);
+  for (int m = 0; m < c.file->memo_count; ++m) {
+    const Drv_MCB& mcb = c.file->memos[m];
+    if (mcb.is_blob || !mcb.buffer) continue;
+    memset(mcb.buffer, (mcb.attributes & kFldBinary) && how == 0 ? 0 : ' ', mcb.size);
+  }
   return 0;
 }
 

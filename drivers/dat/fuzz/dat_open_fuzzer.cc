@@ -1,7 +1,7 @@
 // libFuzzer target: arbitrary bytes as a data file with its key and memo files,
-// opened with the declaration its own descriptors give (as datutil does) and walked
-// every way: file order, every key forwards and backwards, memos, the full check,
-// then BUILD. Whatever the bytes, the engine must answer with a status: no crash, no
+// described by the import (as SEND "IMPORTFILE" and datutil do), opened with that
+// declaration (OEM or not, by the input's length) and walked every way: file order,
+// every key forwards and backwards, memos, the full check, then BUILD. Whatever the bytes, the engine must answer with a status: no crash, no
 // hang, no read outside its buffers.
 //
 // Input: 2-byte length of the data file, 2-byte length of the key file, the data file,
@@ -17,6 +17,7 @@
 #include "drivers/dat/bytes.h"
 #include "drivers/dat/cursor.h"
 #include "drivers/dat/descriptors.h"
+#include "drivers/dat/import.h"
 #include "drivers/dat/protect.h"
 #include "drivers/dat/table.h"
 #include "drivers/dat/tablecheck.h"
@@ -81,14 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   put(d, data + 4, ld);
   put(dir() + "/F.K01", data + 4 + ld, lk);
   put(dir() + "/F.MEM", data + 4 + ld + lk, size - 4 - ld - lk);
-  // The declaration the file gives itself.
-  if (ld < kHeaderSize) return 0;
-  Header h;
-  if (!open_header(data + 4, owner_key(""), &h) || h.data_start < kHeaderSize || h.data_start > ld) return 0;
-  FileDescription desc;
-  if (!parse_descriptors(data + 4 + kHeaderSize, h.data_start - kHeaderSize, h, owner_key(""), &desc).ok())
-    return 0;
-  Schema s = schema_from_file(desc);
+  // The declaration the file gives itself, read as SEND "IMPORTFILE" reads it (the
+  // first entry of each key file tells the descending components).
+  FileImport imp;
+  if (!import_file(d, "", (size & 1) != 0, &imp).ok()) return 0;
+  const Schema& s = imp.schema;
   OpenMode m;
   m.ignore_corruptions = true;
   {

@@ -79,6 +79,7 @@ TEST_F(BadInput, DamagedFilesGiveClearErrors) {
       {"signature", "B.DAT", [](auto& b) { b[0] = 0; }, kInvalidDataFile, nullptr},
       {"header cut short", "B.DAT", [](auto& b) { b.resize(40); }, kInvalidDataFile, nullptr},
       {"data start past the descriptors", "B.DAT", [](auto& b) { put32(b.data() + 21, 5000); }, kInvalidDataFile, nullptr},
+      {"data start of 3 GB", "B.DAT", [](auto& b) { put32(b.data() + 21, 0xCACACACA); }, kInvalidDataFile, "descriptors"},
       {"slots cut short", "B.DAT", [](auto& b) { b.resize(b.size() - 20); }, kInvalidDataFile, nullptr},
       {"key file missing", "B.K02", [](auto& b) { b.clear(); }, kInvalidKeyFile, "2"},
       {"key entry count", "B.K01", [](auto& b) { put32(b.data() + 4, 7); }, kInvalidKeyFile, "1"},
@@ -105,6 +106,20 @@ TEST_F(BadInput, DamagedFilesGiveClearErrors) {
       EXPECT_EQ(st.detail, c.detail) << c.what;
     }
   }
+}
+
+TEST_F(BadInput, DamagedTransactionFileIsReportedAndKept) {
+  // A file log naming a transaction file whose length field runs past its end: the
+  // rollback cannot be trusted, so the open fails with 65 and both files stay.
+  const std::string tr = dir_.file("stopped.TR$"), log = dir_.file("B.LOG");
+  write_file(tr, testing::hex("56545231 00FFFFFF 0102030405060708"));
+  write_file(log, std::vector<uint8_t>(tr.begin(), tr.end()));
+  const auto before = read_file(path_);
+  Table t;
+  EXPECT_EQ(t.open(path_, s_, {}).code, kRollbackFailed);
+  EXPECT_EQ(read_file(path_), before);
+  EXPECT_FALSE(read_file(tr).empty());
+  EXPECT_FALSE(read_file(log).empty());
 }
 
 TEST_F(BadInput, LeafChainLoopIsReportedNotFollowed) {

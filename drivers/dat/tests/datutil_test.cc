@@ -14,17 +14,7 @@
 namespace vel::dat {
 namespace {
 
-// Runs datutil and returns its exit status and what it printed.
-int run(const std::string& args, std::string* out) {
-  const std::string tool = std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/datutil";
-  FILE* p = popen((tool + " " + args + " 2>&1").c_str(), "r");
-  out->clear();
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out->append(buf.data(), n);
-  const int status = pclose(p);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int run(const std::string& args, std::string* out) { return testing::run_tool("datutil", args, out); }
 
 TEST(Datutil, InfoDumpCheckBuildPack) {
   testing::TempDir dir;
@@ -58,6 +48,7 @@ TEST(Datutil, InfoDumpCheckBuildPack) {
   EXPECT_NE(out.find("records     2 (slots 3, deleted 1"), std::string::npos) << out;
   EXPECT_NE(out.find("MOD:BY_NAME"), std::string::npos) << out;
   ASSERT_EQ(run("dump " + path + " --owner KrOpE! --key 1", &out), 0) << out;
+  EXPECT_EQ(out.find("engine"), std::string::npos) << "through the runtime: " << out;
   EXPECT_NE(out.find("Đorđe Šćepanović"), std::string::npos) << out;
   EXPECT_LT(out.find("3: MOD:ID=1"), out.find("1: MOD:ID=3")) << out;
   EXPECT_EQ(out.find("Žarko"), std::string::npos) << out;  // deleted

@@ -17,78 +17,16 @@
 #include "runtime/files/file_statements.h"
 #include "runtime/files/table.h"
 #include "runtime/files/table_decl.h"
-#include "drivers/dat/tests/test_util.h"
+#include "drivers/dat/tests/kes_fixture.h"
 
 namespace {
 
 using vel::files::Table;
 using vel::files::TableBuilder;
 using vel::files::TableDecl;
+using vel::dat::testing::Kes;
 
-#pragma pack(push, 1)
-struct Kes {
-  int32_t id;
-  char naziv[30];
-  uint8_t amt[5];  // DECIMAL(9,2)
-  double real;
-  int32_t datum;
-};
-#pragma pack(pop)
-
-TableDecl kes_decl(const std::string& name, const char* owner = "", bool encrypt = false) {
-  TableBuilder b("KESTRANE", "KES", sizeof(Kes));
-  b.name(name).driver("Velmora").create().owner(owner)
-      .field("ID", vel::Type::Long, VEL_MEMBER(Kes, id))
-      .field("NAZIV", vel::Type::String, 30, VEL_MEMBER(Kes, naziv))
-      .field("AMT", vel::Type::Decimal, 5, VEL_MEMBER(Kes, amt)).places(2)
-      .field("REAL", vel::Type::Real, VEL_MEMBER(Kes, real))
-      .field("DATUM", vel::Type::Long, VEL_MEMBER(Kes, datum))
-      .key("PO_ID", {"ID"}).primary()
-      .key("PO_NAZIVU", {"NAZIV", "-DATUM"}).dup().nocase()
-      .memo("NAPOMENA", 300);
-  if (encrypt) b.encrypt();
-  return b.build();
-}
-
-class Driver : public ::testing::Test {
- protected:
-  void SetUp() override {
-    vel::reset_stack();
-    ini_ = dir_.file("drivers.ini");
-    vel::put_ini("V21", "VELTMP", dir_.path(), ini_);
-    setenv("VEL_DRIVER_INI", ini_.c_str(), 1);
-    path_ = dir_.file("kestrane.dat");
-    decl_ = std::make_unique<TableDecl>(kes_decl(path_));
-    ASSERT_TRUE(decl_->ok()) << decl_->error();
-    t_ = std::make_unique<Table<Kes>>(*decl_);
-    ASSERT_EQ(t_->create(), 0) << vel::error_text();
-    ASSERT_EQ(t_->open(0x22), 0) << vel::error_text();
-  }
-  void TearDown() override {
-    t_->close();
-    t_.reset();
-    EXPECT_EQ(vel::stack_depth(), 0u);
-  }
-  void add(int32_t id, const char* naziv, int32_t datum, const char* memo = "") {
-    t_->clear();
-    (*t_)->id = id;
-    vel::set_string_field((*t_)->naziv, 30, vel::utf8_to_cp1250(naziv));
-    (*t_)->datum = datum;
-    vel::set_string_field(t_->memo(0), 300, memo);
-    ASSERT_EQ(t_->add(), 0) << vel::error_text();
-  }
-  std::vector<int32_t> walk(int key, bool forward = true) {
-    std::vector<int32_t> out;
-    key ? t_->set_key(key) : t_->set();
-    while ((forward ? t_->next() : t_->previous()) == 0) out.push_back((*t_)->id);
-    EXPECT_EQ(vel::error_code(), vel::kRecordNotAvailable);
-    return out;
-  }
-  vel::dat::testing::TempDir dir_;
-  std::string ini_, path_;
-  std::unique_ptr<TableDecl> decl_;
-  std::unique_ptr<Table<Kes>> t_;
-};
+class Driver : public vel::dat::testing::KesTest {};
 
 TEST(Registration, RecordPublishesTheDriver) {
   const std::string lib = std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/libVelDAT.so";
@@ -118,8 +56,8 @@ TEST_F(Driver, KeysSequencesAndPositions) {
   EXPECT_EQ(t_->records(), 4);
   EXPECT_EQ(walk(1), (std::vector<int32_t>{-5, 1, 2, 3}));
   EXPECT_EQ(walk(1, false), (std::vector<int32_t>{3, 2, 1, -5}));
-  // Without case, then the day descending; Č (0xC8) sorts after Z in byte order.
-  EXPECT_EQ(walk(2), (std::vector<int32_t>{1, 2, -5, 3}));
+  // Without case, then the day descending; alphabetical: Ana < Čolić < Zoran.
+  EXPECT_EQ(walk(2), (std::vector<int32_t>{1, 2, 3, -5}));
   EXPECT_EQ(walk(0), (std::vector<int32_t>{3, 1, 2, -5}));
   // GET by key, with its memo.
   t_->clear();

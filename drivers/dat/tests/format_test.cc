@@ -13,6 +13,7 @@
 #include "drivers/dat/table.h"
 #include "drivers/dat/tests/schemas.h"
 #include "drivers/dat/tests/test_util.h"
+#include "runtime/core/text.h"
 
 namespace vel::dat {
 namespace {
@@ -45,31 +46,43 @@ TEST(Format, ThreeFieldTableWithOneLongKey) {
   EXPECT_EQ(slice(k, 35, 989), std::vector<uint8_t>(989, 0));
 }
 
+// The text of a stored key: the runtime's collation weights of the bytes.
+std::vector<uint8_t> collated(std::vector<uint8_t> text) {
+  to_collation(reinterpret_cast<char*>(text.data()), text.size());
+  return text;
+}
+
 TEST(Format, KeyValueEncodings) {
   struct Case {
     const char* name;
     Type type;
     std::vector<uint8_t> stored;
-    bool no_case, descending;
+    bool no_case, descending, oem;
     std::vector<uint8_t> key;
   };
   const Case cases[] = {
-      {"LONG -1", Type::Long, hex("FFFFFFFF"), false, false, hex("7FFFFFFF")},
-      {"LONG +1", Type::Long, hex("01000000"), false, false, hex("80000001")},
-      {"LONG 0", Type::Long, hex("00000000"), false, false, hex("80000000")},
-      {"SHORT -2", Type::Short, hex("FEFF"), false, false, hex("7FFE")},
-      {"BYTE 7", Type::Byte, hex("07"), false, false, hex("07")},
-      {"REAL 1.0", Type::Real, hex("000000000000F03F"), false, false, hex("BFF0000000000000")},
-      {"REAL -1.0", Type::Real, hex("000000000000F0BF"), false, false, hex("400FFFFFFFFFFFFF")},
-      {"DECIMAL 12.34", Type::Decimal, hex("001234"), false, false, hex("801234")},
-      {"DECIMAL -12.34", Type::Decimal, hex("F01234"), false, false, hex("0FEDCB")},
-      {"STRING", Type::String, hex("6162E8"), false, false, hex("6162E8")},
-      {"STRING without case", Type::String, hex("6162E8"), true, false, hex("4142C8")},  // č -> Č
-      {"LONG +1 descending", Type::Long, hex("01000000"), false, true, hex("7FFFFFFE")},
+      {"LONG -1", Type::Long, hex("FFFFFFFF"), false, false, false, hex("7FFFFFFF")},
+      {"LONG +1", Type::Long, hex("01000000"), false, false, false, hex("80000001")},
+      {"LONG 0", Type::Long, hex("00000000"), false, false, false, hex("80000000")},
+      {"SHORT -2", Type::Short, hex("FEFF"), false, false, false, hex("7FFE")},
+      {"BYTE 7", Type::Byte, hex("07"), false, false, false, hex("07")},
+      {"REAL 1.0", Type::Real, hex("000000000000F03F"), false, false, false, hex("BFF0000000000000")},
+      {"REAL -1.0", Type::Real, hex("000000000000F0BF"), false, false, false, hex("400FFFFFFFFFFFFF")},
+      {"DECIMAL 12.34", Type::Decimal, hex("001234"), false, false, false, hex("801234")},
+      {"DECIMAL -12.34", Type::Decimal, hex("F01234"), false, false, false, hex("0FEDCB")},
+      // "abč": collation weights; without case "ABČ" first.
+      {"STRING", Type::String, hex("6162E8"), false, false, false, collated(hex("6162E8"))},
+      {"STRING without case", Type::String, hex("6162E8"), true, false, false, collated(hex("4142C8"))},
+      {"GROUP", Type::Group, hex("6162E8"), false, false, false, collated(hex("6162E8"))},
+      // OEM: the text as stored, in code page 852 ("abč", "čš"): the same weights.
+      {"STRING OEM", Type::String, hex("61629F"), false, false, true, collated(hex("6162E8"))},
+      {"STRING OEM without case", Type::String, hex("9FE7"), true, false, true, collated(hex("C88A"))},
+      {"LONG +1 descending", Type::Long, hex("01000000"), false, true, false, hex("7FFFFFFE")},
   };
   for (const Case& c : cases) {
     KeyLayout k;
     k.no_case = c.no_case;
+    k.oem = c.oem;
     CompLayout comp;
     comp.type = c.type;
     comp.length = static_cast<uint8_t>(c.stored.size());

@@ -1,16 +1,14 @@
 // Two real processes on one file: the second is a forked child that opens the file
 // on its own (its own open file descriptions, so its locks are another program's).
-// Steps are synchronised through pipes; the child may be stopped with SIGKILL.
+// Steps are synchronised through pipes, never through sleeps, so the tests hold on a
+// loaded machine; the child may be stopped with SIGKILL.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <memory>
 
 #include "runtime/core/error.h"
@@ -18,6 +16,7 @@
 #include "runtime/core/stack.h"
 #include "runtime/files/file_statements.h"
 #include "runtime/files/table.h"
+#include "drivers/dat/tests/child.h"
 #include "drivers/dat/tests/test_util.h"
 
 namespace {
@@ -43,44 +42,7 @@ TableDecl decl_of(const std::string& path, const char* driver_string = "") {
       .build();
 }
 
-// A child process running `body` with a pipe each way: the child waits with
-// wait_parent() and tells with tell_parent().
-class Child {
- public:
-  explicit Child(std::function<void(Child&)> body) {
-    if (pipe(to_child_) != 0 || pipe(to_parent_) != 0) abort();
-    pid_ = fork();
-    if (pid_ == 0) {
-      body(*this);
-      _exit(0);
-    }
-  }
-  ~Child() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  void tell_child() { char c = 1; (void)!write(to_child_[1], &c, 1); }
-  void wait_child() { char c; (void)!read(to_parent_[0], &c, 1); }
-  void tell_parent() { char c = 1; (void)!write(to_parent_[1], &c, 1); }
-  void wait_parent() { char c; (void)!read(to_child_[0], &c, 1); }
-  void kill_now() {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-  int join() {
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int to_child_[2], to_parent_[2];
-};
+using vel::dat::testing::Child;
 
 class Sharing : public ::testing::Test {
  protected:
@@ -118,17 +80,17 @@ TEST_F(Sharing, OneAddsTheOtherSeesIt) {
     TableDecl d = decl_of(path_);
     Table<Rec> t(d);
     if (t.share(0x42) != 0) _exit(1);
-    c.wait_parent();
+    if (!c.wait_parent()) _exit(9);
     if (add(t, 10) != 0) _exit(2);
     c.tell_parent();
-    c.wait_parent();
+    if (!c.wait_parent()) _exit(9);
   });
   TableDecl d = decl_of(path_);
   Table<Rec> t(d);
   ASSERT_EQ(t.share(0x42), 0) << vel::error_text();
   EXPECT_EQ(t.records(), 3);
   child.tell_child();
-  child.wait_child();
+  ASSERT_TRUE(child.wait_child());
   EXPECT_EQ(t.records(), 4);
   t->id = 10;
   EXPECT_EQ(t.get(1), 0) << vel::error_text();
@@ -137,23 +99,35 @@ TEST_F(Sharing, OneAddsTheOtherSeesIt) {
 }
 
 TEST_F(Sharing, LockKeepsTheOtherOutUntilUnlock) {
+  // The order of OPEN and LOCK is fixed through the pipes: a program that opens a file
+  // another one holds locked is refused (5), so leaving the order to the scheduler
+  // made this test fail on a loaded machine.
   Child child([&](Child& c) {
     TableDecl d = decl_of(path_);
     Table<Rec> t(d);
+    if (!c.wait_parent()) _exit(9);
     if (t.share(0x42) != 0 || t.lock() != 0) _exit(1);
     c.tell_parent();
-    c.wait_parent();
+    if (!c.wait_parent()) _exit(9);
     if (t.unlock() != 0) _exit(2);
     c.tell_parent();
-    c.wait_parent();
+    if (!c.wait_parent()) _exit(9);
   });
   TableDecl d = decl_of(path_);
   Table<Rec> t(d);
-  ASSERT_EQ(t.share(0x42), 0);
-  child.wait_child();
-  EXPECT_EQ(add(t, 20), vel::kFileLocked) << vel::error_text() << " / " << vel::file_error_text();
+  ASSERT_EQ(t.share(0x42), 0) << vel::error_text();
   child.tell_child();
-  child.wait_child();
+  ASSERT_TRUE(child.wait_child());
+  EXPECT_EQ(add(t, 20), vel::kFileLocked) << vel::error_text() << " / " << vel::file_error_text();
+  t.records();  // reading is refused too while another program holds the lock
+  EXPECT_EQ(vel::error_code(), vel::kFileLocked);
+  {
+    TableDecl d2 = decl_of(path_);
+    Table<Rec> late(d2);
+    EXPECT_EQ(late.share(0x42), vel::kAccessDenied);
+  }
+  child.tell_child();
+  ASSERT_TRUE(child.wait_child());
   EXPECT_EQ(add(t, 20), 0) << vel::error_text();
   child.tell_child();
   EXPECT_EQ(child.join(), 0);
@@ -167,15 +141,15 @@ TEST_F(Sharing, HoldingReadWaitsThenFailsWith43) {
     t.hold();
     if (t.get_pointer(1) != 0) _exit(2);
     c.tell_parent();
-    c.wait_parent();
+    if (!c.wait_parent()) _exit(9);
     t.release();
     c.tell_parent();
-    c.wait_parent();
+    if (!c.wait_parent()) _exit(9);
   });
   TableDecl d = decl_of(path_);
   Table<Rec> t(d);
   ASSERT_EQ(t.share(0x42), 0);
-  child.wait_child();
+  ASSERT_TRUE(child.wait_child());
   // A plain read is not held up; a holding read waits its second, then 43.
   EXPECT_EQ(t.get_pointer(1), 0);
   t.hold(1);
@@ -186,11 +160,50 @@ TEST_F(Sharing, HoldingReadWaitsThenFailsWith43) {
   ASSERT_EQ(t.get_pointer(1), 0);
   EXPECT_EQ(t.put(), vel::kAccessDenied);
   child.tell_child();
-  child.wait_child();
+  ASSERT_TRUE(child.wait_child());
   t.hold(1);
   EXPECT_EQ(t.get_pointer(1), 0) << vel::error_text();
   EXPECT_EQ(t.put(), 0);
   t.release();
+  child.tell_child();
+  EXPECT_EQ(child.join(), 0);
+}
+
+TEST_F(Sharing, WatchedRecordChangedByAnotherProgramIsRefusedWith89) {
+  Child child([&](Child& c) {
+    TableDecl d = decl_of(path_);
+    Table<Rec> t(d);
+    if (t.share(0x42) != 0) _exit(1);
+    c.tell_parent();
+    if (!c.wait_parent()) _exit(9);
+    if (t.get_pointer(2) != 0) _exit(2);
+    memcpy(t->name, "changed", 7);
+    if (t.put() != 0) _exit(3);
+    c.tell_parent();
+    if (!c.wait_parent()) _exit(9);
+  });
+  TableDecl d = decl_of(path_);
+  Table<Rec> t(d);
+  ASSERT_EQ(t.share(0x42), 0);
+  ASSERT_TRUE(child.wait_child());
+  // Unchanged since the watched read: the PUT goes through.
+  ASSERT_EQ(t.watch(), 0);
+  ASSERT_EQ(t.get_pointer(1), 0);
+  memcpy(t->name, "mine", 4);
+  EXPECT_EQ(t.put(), 0) << vel::error_text();
+  // Changed by the other program after the watched read: 89, and the record keeps
+  // the other program's change.
+  ASSERT_EQ(t.watch(), 0);
+  ASSERT_EQ(t.get_pointer(2), 0);
+  child.tell_child();
+  ASSERT_TRUE(child.wait_child());
+  memcpy(t->name, "mine", 4);
+  EXPECT_EQ(t.put(), vel::kRecordChanged);
+  ASSERT_EQ(t.get_pointer(2), 0);
+  EXPECT_EQ(std::string(t->name, 7), "changed");
+  // Read again (not watched): the PUT is taken.
+  memcpy(t->name, "mine", 4);
+  EXPECT_EQ(t.put(), 0);
   child.tell_child();
   EXPECT_EQ(child.join(), 0);
 }
@@ -203,7 +216,7 @@ TEST_F(Sharing, RecoverTakesOverALockLeftByAKilledProgram) {
     c.tell_parent();
     pause();
   });
-  child.wait_child();
+  ASSERT_TRUE(child.wait_child());
   child.kill_now();
   {
     TableDecl d = decl_of(path_);
@@ -229,7 +242,7 @@ TEST_F(Sharing, TransactionOfAKilledProgramIsRolledBackAtOpen) {
     c.tell_parent();
     pause();
   });
-  child.wait_child();
+  ASSERT_TRUE(child.wait_child());
   EXPECT_NE(files(), before);
   child.kill_now();
   TableDecl d = decl_of(path_);

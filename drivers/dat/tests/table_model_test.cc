@@ -56,7 +56,10 @@ class TableModel : public ::testing::Test {
     std::multimap<std::tuple<std::string, int64_t, uint32_t>, uint32_t> by_name;
     for (const auto& [r, rec] : model_) {
       by_id[rec.id] = r;
-      by_name.insert({{upper(rec.name), -static_cast<int64_t>(rec.day), r}, r});
+      // Without case, in alphabetical order: the collation weights of the upper case.
+      std::string name = upper(rec.name);
+      to_collation(name.data(), name.size());
+      by_name.insert({{name, -static_cast<int64_t>(rec.day), r}, r});
     }
     std::vector<uint32_t> want_id, want_name;
     for (auto& [k, r] : by_id) want_id.push_back(r);

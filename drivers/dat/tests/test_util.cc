@@ -1,6 +1,7 @@
 #include "drivers/dat/tests/test_util.h"
 
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -45,6 +46,18 @@ std::vector<uint8_t> hex(const std::string& text) {
     }
   }
   return out;
+}
+
+int run_tool(const std::string& tool, const std::string& args, std::string* out) {
+  const std::string path = std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/" + tool;
+  FILE* p = popen((path + " " + args + " 2>&1").c_str(), "r");
+  out->clear();
+  if (!p) return -1;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out->append(buf, n);
+  const int status = pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace vel::dat::testing

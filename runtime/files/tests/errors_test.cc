@@ -28,15 +28,17 @@ TEST(DriverLoading, UnknownDriverIsAClearError) {
 }
 
 TEST(DriverLoading, MissingLibraryNamesThePlacesTried) {
+  // A driver whose library is nowhere (the real drivers are built beside the tests).
+  ASSERT_TRUE(vel::files::register_driver("ABSENT", "libVelAbsent.so", "ABSENT$DrvReg"));
   setenv("VEL_DRIVER_PATH", "/nonexistent/one:/nonexistent/two", 1);
-  const TableDecl d = testtables::naz_decl("MSSQL", "NOTP");
+  const TableDecl d = testtables::naz_decl("ABSENT", "NOTP");
   Table<Naz> t(d);
   vel::push_string("kept");
   EXPECT_EQ(t.open(), vel::kDriverError);
   const std::string text(Vel$ERROR());
-  EXPECT_NE(text.find("Driver MSSQL could not be loaded: libVelMSS.so"), std::string::npos) << text;
-  EXPECT_NE(text.find("/nonexistent/one/libVelMSS.so: not found"), std::string::npos) << text;
-  EXPECT_NE(text.find("/nonexistent/two/libVelMSS.so"), std::string::npos) << text;
+  EXPECT_NE(text.find("Driver ABSENT could not be loaded: libVelAbsent.so"), std::string::npos) << text;
+  EXPECT_NE(text.find("/nonexistent/one/libVelAbsent.so: not found"), std::string::npos) << text;
+  EXPECT_NE(text.find("/nonexistent/two/libVelAbsent.so"), std::string::npos) << text;
   EXPECT_EQ(t.name(), "");  // a string statement still leaves one (null) string
   EXPECT_EQ(vel::pop_string(), "kept");
   unsetenv("VEL_DRIVER_PATH");
