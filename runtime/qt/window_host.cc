@@ -68,21 +68,25 @@ void WindowHost::build_menus(const std::vector<ui::MenuSpec>& items, QWidget* in
     if (!m.icon.empty()) a->setIcon(find_icon(m.icon));
     a->setStatusTip(qstr(m.tip));
     a->setToolTip(qstr(m.tip));
-    const int id = m.id;
-    const ui::StdAction action = m.action;
-    connect(a, &QAction::triggered, this, [this, id, action] {
-      if (action != ui::StdAction::None && action != ui::StdAction::Close) {
-        std_action_(action, this);
-        return;
-      }
-      ui::Input in;
-      in.kind = ui::Input::Kind::Press;
-      in.control = id;
-      ui::send_input(id_, in);
-    });
+    connect_press(a, m.id, m.action);
     into->addAction(a);
-    actions_[id] = a;
+    actions_[m.id] = a;
   }
+}
+
+// A menu item or toolbar button: a standard action runs here, anything else is a
+// press of its control for the window's thread.
+void WindowHost::connect_press(QAction* a, int id, ui::StdAction action) {
+  connect(a, &QAction::triggered, this, [this, id, action] {
+    if (action != ui::StdAction::None && action != ui::StdAction::Close) {
+      std_action_(action, this);
+      return;
+    }
+    ui::Input in;
+    in.kind = ui::Input::Kind::Press;
+    in.control = id;
+    ui::send_input(id_, in);
+  });
 }
 
 void WindowHost::build_toolbar() {
@@ -99,19 +103,8 @@ void WindowHost::build_toolbar() {
     if (icon.isNull())
       if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(a))) b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     a->setToolTip(qstr(c.tip.empty() ? c.text : c.tip));
-    const int id = c.id;
-    const ui::StdAction action = c.action;
-    connect(a, &QAction::triggered, this, [this, id, action] {
-      if (action != ui::StdAction::None && action != ui::StdAction::Close) {
-        std_action_(action, this);
-        return;
-      }
-      ui::Input in;
-      in.kind = ui::Input::Kind::Press;
-      in.control = id;
-      ui::send_input(id_, in);
-    });
-    actions_[id] = a;
+    connect_press(a, c.id, c.action);
+    actions_[c.id] = a;
   }
 }
 

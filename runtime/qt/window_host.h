@@ -46,6 +46,7 @@ class WindowHost : public QMainWindow {
  private:
   void build_menus(const std::vector<ui::MenuSpec>& items, QWidget* into);
   void build_toolbar();
+  void connect_press(QAction* a, int id, ui::StdAction action);
   void apply_item(const ui::ControlState& s);
   void set_header(const std::string& caption, const std::vector<std::string>& status);
   void apply_geometry(const ui::Rect& at);
