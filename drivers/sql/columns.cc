@@ -37,6 +37,7 @@ void apply_attribute(std::string_view item, FieldAttributes* a) {
   if (is_word(word, "SELECTNAME")) a->select_name = value;
   else if (is_word(word, "INSERTNAME")) a->insert_name = value;
   else if (is_word(word, "UPDATENAME")) a->update_name = value;
+  else if (is_word(word, "TYPE")) a->type = value;
 }
 
 // "NOTP:BROJ" -> "BROJ".
@@ -96,6 +97,7 @@ bool build_columns(const Drv_FCB* fcb, std::vector<Column>* out, std::string* wh
     c.name = a.select_name.empty() ? base : a.select_name;
     c.insert_name = a.insert_name.empty() ? base : a.insert_name;
     c.update_name = a.update_name.empty() ? base : a.update_name;
+    c.create_type = a.type;
     c.flags = a.flags | ((f.attributes & kFldBinary) ? kColBinary : 0);
     out->push_back(std::move(c));
   }
@@ -116,6 +118,7 @@ int build_keys(const Drv_FCB* fcb, const std::vector<Column>& columns, const Var
     key.duplicates = (kcb.attributes & kKeyDuplicates) != 0;
     key.primary = (kcb.attributes & kKeyPrimary) != 0;
     key.optional = (kcb.attributes & kKeyOptional) != 0;
+    key.index = (kcb.attributes & (kKeyIndex | kKeyDynamic)) != 0;
     const std::string_view external = kcb.external ? kcb.external : "";
     const size_t slash = external.find('/');
     key.name = std::string(trim(external.substr(0, slash)));

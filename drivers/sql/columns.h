@@ -37,6 +37,7 @@ enum ColumnFlag : uint16_t {
 struct FieldAttributes {
   std::string column;        // the name before " |"; "" when not given
   std::string select_name, insert_name, update_name;
+  std::string type;          // "TYPE=..." : the column's type in CREATE TABLE
   uint16_t flags = 0;
 };
 FieldAttributes parse_field_attributes(std::string_view external);
@@ -61,6 +62,7 @@ struct Column {
   std::string name;          // used in SELECT lists and WHERE clauses
   std::string insert_name;
   std::string update_name;
+  std::string create_type;   // the TYPE attribute, "" when not given
   uint16_t flags = 0;        // ColumnFlag
   SQLSMALLINT server_type = 0;  // the server's type when verified, 0 unknown
   bool nullable = false;        // the server says the column may hold NULLs (verified)
@@ -79,6 +81,7 @@ struct KeyInfo {
   bool duplicates = false;
   bool primary = false;
   bool optional = false;
+  bool index = false;        // an index: built by BUILD, not by CREATE
   SwitchSet switches;        // HINT and WHERE of the key
 };
 

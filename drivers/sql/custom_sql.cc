@@ -8,6 +8,7 @@
 #include "drivers/sql/convert.h"
 #include "drivers/sql/odbc_api.h"
 #include "drivers/sql/sql_file.h"
+#include "drivers/sql/temp_tables.h"
 #include "runtime/core/bind.h"
 #include "runtime/core/error.h"
 #include "runtime/core/text.h"
@@ -247,8 +248,11 @@ bool first_word_is(const std::vector<Token>& t, std::string_view word) {
 
 }  // namespace
 
-int run_custom_sql(SqlFile& f, std::string_view text) {
+int run_custom_sql(SqlFile& f, std::string_view program_text) {
   if (!f.is_open()) return kFileNotOpen;
+  // "#" names become the back end's temporary tables (temp_tables.h).
+  const std::string mapped = rewrite_temp_names(program_text, f.db()->kind());
+  const std::string_view text = mapped;
   f.close_walk();
   Statement& st = f.main();
   Caller c = f.caller();

@@ -27,6 +27,12 @@ void Database::disconnect(Connection* c, TraceFile* trace) {
   DiagState quiet;
   CallContext ctx{&quiet, trace, &c->guard, false};
   const Handles h{env_.handle(), c->hdbc, nullptr};
+  // Work nobody committed is never committed by going away: it is rolled back, and
+  // the driver can then disconnect (it refuses while a transaction is open).
+  if (c->in_transaction && !c->broken()) {
+    odbc_call(ctx, "Rolling back", h, [&] { return api->SQLTransact(env_.handle(), c->hdbc, SQL_ROLLBACK); });
+    c->in_transaction = false;
+  }
   odbc_call(ctx, "Disconnecting", h, [&] { return api->SQLDisconnect(c->hdbc); });
   odbc_call(ctx, "Freeing", h, [&] { return api->SQLFreeConnect(c->hdbc); });
   c->hdbc = nullptr;
@@ -215,6 +221,85 @@ JoinSyntax Database::join_syntax_locked() const {
   if (backend_.has_join_syntax) fallback = backend_.join;
   else if (caps_.outer_join == 'P') fallback = JoinSyntax::Partial;
   return switches_.join_syntax(fallback);
+}
+
+bool Database::begin_transaction(Connection* c, const CallContext& ctx) {
+  std::lock_guard lock(m_);
+  if (!has_transactions() || c->in_transaction) return true;
+  const Handles h{env_.handle(), c->hdbc, nullptr};
+  {
+    // A server that keeps its own isolation is no reason to refuse the transaction.
+    DiagState quiet;
+    CallContext q{&quiet, ctx.trace, &c->guard, false};
+    set_connect_option(q, h, kOptIsolation, static_cast<SQLULEN>(txn_isolation_));
+  }
+  // Some ODBC drivers end the open statements when auto-commit changes (SQLite's
+  // does): the walks on the connection go on by new statements.
+  c->epoch.fetch_add(1, std::memory_order_relaxed);
+  if (!ok(set_connect_option(ctx, h, kOptAutoCommit, 0))) return false;
+  c->in_transaction = true;
+  c->txn_thread = std::this_thread::get_id();
+  return true;
+}
+
+bool Database::end_one(Connection* c, bool commit, const CallContext& ctx) {
+  const OdbcApi* api = odbc();
+  const Handles h{env_.handle(), c->hdbc, nullptr};
+  const SQLRETURN r = odbc_call(ctx, commit ? "Committing" : "Rolling back", h, [&] {
+    return api->SQLTransact(env_.handle(), c->hdbc, commit ? SQL_COMMIT : SQL_ROLLBACK);
+  });
+  // Cursors the back end closes at commit or rollback are closed for the files too;
+  // switching auto-commit back on may end the others (see begin_transaction).
+  c->epoch.fetch_add(1, std::memory_order_relaxed);
+  DiagState quiet;
+  CallContext q{&quiet, ctx.trace, &c->guard, false};
+  set_connect_option(q, h, kOptIsolation, static_cast<SQLULEN>(normal_isolation_));
+  set_connect_option(q, h, kOptAutoCommit, 1);
+  c->in_transaction = false;
+  return ok(r);
+}
+
+bool Database::end_transactions(bool commit, const CallContext& ctx) {
+  std::lock_guard lock(m_);
+  if (!has_transactions()) return true;
+  bool all = true;
+  DiagState first;
+  for (auto& c : connections_) {
+    if (!c->in_transaction || c->txn_thread != std::this_thread::get_id()) continue;
+    DiagState one;
+    CallContext each = ctx;
+    each.diag = &one;
+    if (!end_one(c.get(), commit, each) && all) {
+      all = false;
+      first = one;
+    }
+  }
+  if (!all) *ctx.diag = first;
+  return all;
+}
+
+bool Database::end_transaction(Connection* c, bool commit, const CallContext& ctx) {
+  std::lock_guard lock(m_);
+  if (!has_transactions() || !c->in_transaction) return true;
+  return end_one(c, commit, ctx);
+}
+
+bool Database::in_transaction(const Connection* c) const {
+  std::lock_guard lock(m_);
+  return c && c->in_transaction;
+}
+
+bool Database::known_type(int sql_type, std::optional<ServerType>* out) const {
+  std::lock_guard lock(m_);
+  const auto it = types_.find(sql_type);
+  if (it == types_.end()) return false;
+  *out = it->second;
+  return true;
+}
+
+void Database::remember_type(int sql_type, const std::optional<ServerType>& t) {
+  std::lock_guard lock(m_);
+  types_[sql_type] = t;
 }
 
 void execute_on_connection(const CallContext& ctx, const Handles& h, const char* sql) {

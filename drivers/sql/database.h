@@ -10,9 +10,12 @@
 #pragma once
 #include <sql.h>
 
+#include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,8 +65,19 @@ class Connection {
   std::thread::id thread;       // the thread that opened it
   int files = 0;                // statements (files) using it
   bool mars = false;
-  bool in_transaction = false;
+  bool in_transaction = false;  // auto-commit off: a LOGOUT runs on it
+  std::thread::id txn_thread;   // the thread whose LOGOUT started it
+  // Counts the commits and rollbacks that closed the connection's cursors (a back end
+  // that does not keep them): a file whose result set is older reads on by a new
+  // statement from its current row.
+  std::atomic<uint32_t> epoch{0};
   bool broken() const { return guard.broken.load(std::memory_order_relaxed); }
+};
+
+// A server type for CREATE TABLE, as SQLGetTypeInfo gives it (type_info.h).
+struct ServerType {
+  std::string name;     // "varchar", "int4", "numeric"
+  std::string params;   // its creation parameters: "max. length", "precision,scale", ""
 };
 
 // What a file brings to a connection attempt.
@@ -116,6 +130,27 @@ class Database {
   bool text_utf8() const { return backend_.kind == Backend::Sqlite; }
   bool has_transactions() const { return caps_.txn_capable != 0; }
 
+  // --- transactions (LOGOUT, COMMIT, ROLLBACK) ---
+  // Starts a transaction on `c` for the calling thread: the in-transaction isolation
+  // level, then auto-commit off. Nothing when it runs one already. False when auto-
+  // commit could not be switched off (the failure is in ctx.diag).
+  bool begin_transaction(Connection* c, const CallContext& ctx);
+  // Commits (or rolls back) every connection whose transaction the calling thread
+  // started ("Committing", "Rolling back"), marks their cursors closed when the back
+  // end does not keep them, then restores the normal isolation and auto-commit. Every
+  // connection is ended even after a failure; false when one failed (the first
+  // failure stays in ctx.diag).
+  bool end_transactions(bool commit, const CallContext& ctx);
+  // Ends the transaction of one connection only (a short transaction of the driver's
+  // own); false when the commit or rollback failed.
+  bool end_transaction(Connection* c, bool commit, const CallContext& ctx);
+  bool in_transaction(const Connection* c) const;
+
+  // --- server types for CREATE TABLE, read once per type ---
+  // True when the type was looked up before; *out its type (nullopt: none).
+  bool known_type(int sql_type, std::optional<ServerType>* out) const;
+  void remember_type(int sql_type, const std::optional<ServerType>& t);
+
   int users = 0;  // files attached (guarded by the environment's lock)
 
  private:
@@ -123,6 +158,7 @@ class Database {
   bool first_connection(Connection* c, const ConnectRequest& req);
   void apply_connection_options(Connection* c, const ConnectRequest& req);
   void disconnect(Connection* c, TraceFile* trace);
+  bool end_one(Connection* c, bool commit, const CallContext& ctx);
   CallContext context(Connection* c, const ConnectRequest& req) const;
   NameCase name_case_locked() const;
   JoinSyntax join_syntax_locked() const;
@@ -137,6 +173,7 @@ class Database {
   SwitchSet switches_;           // database level
   int normal_isolation_ = 2;
   int txn_isolation_ = 8;
+  std::map<int, std::optional<ServerType>> types_;
 };
 
 // Runs one statement on a connection through a statement of its own (SET commands).

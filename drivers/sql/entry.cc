@@ -12,6 +12,9 @@
 #include "drivers/sql/properties.h"
 #include "drivers/sql/read_ops.h"
 #include "drivers/sql/sql_file.h"
+#include "drivers/sql/view_entry.h"
+#include "drivers/sql/factory.h"
+#include "drivers/sql/write_entry.h"
 #include "runtime/core/error.h"
 #include "runtime/core/stack.h"
 #include "runtime/core/value.h"
@@ -35,15 +38,10 @@ bool needs_open(int op) {
   }
 }
 
-// The write path, definitions and transactions come with the second part of the
-// driver; until then they are refused cleanly.
+// Blobs are not served by this version of the driver; they are refused cleanly.
 bool not_yet(int op) {
   switch (op) {
-    case kAdd: case kAppend: case kBuildDynamic: case kBuildAll: case kBuildKey: case kCommit:
-    case kCreate: case kDelete: case kDuplicate: case vel::drv::kDuplicateKey: case kEmpty: case kLogout:
-    case kPut: case kRemove: case kRollback: case kBlobRead: case kBlobWrite: case kBlobSize:
-    case kBlobSetProperty: case kBlobGetProperty: case kSaveState: case kRestoreState:
-    case kFreeState: case kPropertyAction:
+    case kBlobRead: case kBlobWrite: case kBlobSize: case kBlobSetProperty: case kBlobGetProperty:
       return true;
     default:
       return false;
@@ -64,6 +62,8 @@ intptr_t run_op(SqlFile& f, DrvCall& call) {
   Drv_ARG* arg = call.arg;
   const int op = call.op;
   if (needs_open(op) && !f.is_open()) return kFileNotOpen;
+  if (int rc = before_operation(f, op); rc != 0) return rc;
+  if (is_write_op(op)) return run_write_op(f, call);
   switch (op) {
     case kOpen: case kShare: return f.open(op);
     case kClose: return f.close();
@@ -96,7 +96,6 @@ intptr_t run_op(SqlFile& f, DrvCall& call) {
     case kRelease: f.hold = false; return 0;
     case kWatch: f.watch = true; return 0;
     case kLock: case kLockWait: case kUnlock: case kPack: case kFlush: return 0;
-    case kRegisterHandle: return 0;
     case kDriverObject: arg->value = reinterpret_cast<intptr_t>(&f); return 0;
     case kEntryAddress: return 0;
     case 35: case 39: case 82: case 89: case 90: case 92: case 93: case 108: return 0;
@@ -164,7 +163,7 @@ void copy_padded(char* dst, size_t size, const char* text) {
 
 const DrvDriver& driver() {
   static const DrvReg reg = make_registration(build_variant(), nullptr);
-  static const DrvDriver d{&reg, run, activate, release, nullptr};
+  static const DrvDriver d{&reg, run, activate, release, view_entry};
   return d;
 }
 
@@ -185,7 +184,7 @@ DrvReg make_registration(const Variant& variant, DrvEntry entry_fn) {
   r.state_size = sizeof(SqlState);
   r.operations = kSqlOperations;
   copy_padded(r.setup, sizeof r.setup, variant.setup);
-  r.factory = nullptr;
+  r.factory = &make_dictionary_interface;
   return r;
 }
 

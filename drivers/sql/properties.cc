@@ -2,12 +2,15 @@
 
 #include <cstring>
 
+#include "drivers/sql/auto_increment.h"
 #include "drivers/sql/backend.h"
 #include "drivers/sql/call.h"
 #include "drivers/sql/connect_options.h"
 #include "drivers/sql/custom_sql.h"
 #include "drivers/sql/entry.h"
+#include "drivers/sql/insert_ops.h"
 #include "drivers/sql/sql_file.h"
+#include "drivers/sql/transactions.h"
 #include "runtime/core/error.h"
 #include "runtime/core/stack.h"
 #include "runtime/core/text.h"
@@ -155,6 +158,7 @@ int op_get_property(SqlFile& f, Drv_ARG* arg, std::string_view name) {
     case kPropSqlText: case kPropSqlText2: push_string(f.last_custom_sql); return 0;
     case kPropStoredText: push_string(f.stored_text); return 0;
     case kPropRowsPerFetch: push_string(std::to_string(f.rows_per_fetch())); return 0;
+    case kPropArraySize: push_string(std::to_string(f.array_size)); return 0;
     case kPropBackend: push_string(backend_text(f, true)); return 0;
     case kPropBackendName: push_string(backend_text(f, false)); return 0;
     case kPropTracing: push_string(f.trace() ? "1" : "0"); return 0;
@@ -204,8 +208,9 @@ int op_set_property(SqlFile& f, Drv_ARG* arg, std::string_view value, std::strin
     case kPropRowsPerFetch:
       f.set_rows_per_fetch(std::atoi(std::string(value).c_str()));
       return 0;
-    case kPropAutoIncrement: f.auto_increment_field = std::atoi(std::string(value).c_str()); return 0;
-    case kPropArraySize: f.array_size = std::atoi(std::string(value).c_str()); return 0;
+    case kPropAutoIncrement: return mark_auto_field(f, std::atoi(std::string(value).c_str()));
+    case kPropArraySize: return set_array_size(f, std::atoi(std::string(value).c_str()));
+    case vel::drv::kPropLogoutMember: return set_logout_member(f, value);
     case 0: break;
     default: return 0;
   }

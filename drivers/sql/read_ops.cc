@@ -47,7 +47,9 @@ std::string walk_statement(SqlFile& f, const KeyInfo& key, bool forward, const R
   return place_hint(assemble_select(s), f.hint_for(key.number), f.db()->kind());
 }
 
-int new_walk_statement(SqlFile& f, int direction) {
+// `pass_current`: the current row, when it comes first, is passed over (a step);
+// otherwise it is read again (a replay).
+int new_walk_statement(SqlFile& f, int direction, bool pass = true) {
   ReadState& rd = f.rd();
   const KeyInfo* key = f.key(rd.key);
   if (!key) return kInvalidParameter;
@@ -56,7 +58,7 @@ int new_walk_statement(SqlFile& f, int direction) {
   bool pass_current = false;
   if (rd.start == WalkStart::Current && rd.current.valid) {
     from = &rd.current;
-    pass_current = true;
+    pass_current = pass;
   } else if (rd.start == WalkStart::Values) {
     from = &rd.start_values;
   }
@@ -172,6 +174,11 @@ int op_step(SqlFile& f, int direction) {
     if (int rc = one_step(f, skip_direction); rc != 0) return rc;
   }
   return one_step(f, direction);
+}
+
+int replay_walk(SqlFile& f, int direction) {
+  f.rd().start = WalkStart::Current;
+  return new_walk_statement(f, direction, false);
 }
 
 int op_skip(SqlFile& f, Drv_ARG* arg) {

@@ -29,5 +29,9 @@ void start_walk_at_record(SqlFile& f, int key);
 // Reads the row with the key's values taken from a record copy by the equality
 // condition: 0, 33 when there is none, or an error number.
 int get_by_key(SqlFile& f, int key_number, const char* record, const int32_t* nulls);
+// Runs the walk's statement again from its current row (ReadState::current),
+// inclusive, in `direction`, and reads the first row it gives into the record: the
+// replay of a saved state. 0, 33 when no row is there, or an error number.
+int replay_walk(SqlFile& f, int direction);
 
 }  // namespace vel::sql

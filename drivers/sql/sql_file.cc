@@ -6,7 +6,12 @@
 #include "drivers/sql/backend.h"
 #include "drivers/sql/connect_options.h"
 #include "drivers/sql/environment.h"
+#include "drivers/sql/handles.h"
+#include "drivers/sql/insert_ops.h"
 #include "drivers/sql/odbc_api.h"
+#include "drivers/sql/saved_states.h"
+#include "drivers/sql/server_states.h"
+#include "drivers/sql/temp_tables.h"
 #include "runtime/core/error.h"
 
 namespace vel::sql {
@@ -16,7 +21,13 @@ SqlFile::SqlFile(Drv_FCB* fcb, vel::drv::DrvFileBase* base, const Variant& varia
   own_nulls_.assign(fcb->field_count ? fcb->field_count : 1, 0);
 }
 
-SqlFile::~SqlFile() { close(); }
+SqlFile::~SqlFile() {
+  drop_saved_states(*this);
+  drop_registered_handles(fcb_);
+  close();
+  pinned_ = false;
+  release_connection();
+}
 
 void SqlFile::refresh_tracing() { tracing_ = trace_.Logging(); }
 
@@ -64,6 +75,16 @@ bool SqlFile::begin_operation() {
     Vel$setfileerror("08S01", "Communication link failure: the connection to the server was lost");
     return false;
   }
+  // A commit or rollback closed the connection's cursors: the walk goes on by a new
+  // statement from its current row.
+  if (conn_ && conn_->epoch.load(std::memory_order_relaxed) != seen_epoch_) {
+    seen_epoch_ = conn_->epoch.load(std::memory_order_relaxed);
+    if (main_.open()) {
+      const bool custom = rd_.custom;
+      close_walk();
+      if (custom) rd_.custom = true, rd_.exhausted = true;
+    }
+  }
   return true;
 }
 
@@ -71,6 +92,8 @@ int SqlFile::failure() const {
   // An index that exists already, as Pervasive.SQL reports it.
   if (diag.state_is("S0011") && diag.native == 5 && db_ && db_->kind() == Backend::Pervasive)
     return kDuplicateKey;
+  // A second row with a unique key value.
+  if (db_ && diag.failed() && is_duplicate_key(diag, db_->kind())) return kDuplicateKey;
   if (diag.status < 0 || diag.status == 0) return kDriverError;
   return diag.status == SQL_STILL_EXECUTING || diag.status == SQL_NEED_DATA ? kDriverError
                                                                             : diag.status;
@@ -119,6 +142,26 @@ void SqlFile::build_templates() {
   }
 }
 
+int SqlFile::attach() {
+  if (db_) return 0;
+  if (!base_->name || !*base_->name) return kInvalidFileName;
+  if (!load_odbc()) {
+    Vel$setfileerror(odbc_library_name().c_str(), load_failure_text(vel::drv::kCreate).c_str());
+    if (tracing_) trace_.Write("Loading " + odbc_library_name() + " failed: " + odbc_load_error());
+    return kDriverError;
+  }
+  if (int rc = connect(); rc != 0) return rc;
+  if (int rc = prepare_columns(false); rc != 0) {
+    release_connection();
+    return rc;
+  }
+  return 0;
+}
+
+void SqlFile::detach_if_idle() {
+  if (!open_ && !pinned_) close();
+}
+
 int SqlFile::open(int op) {
   if (open_) return kFileAlreadyOpen;
   if (!base_->name || !*base_->name) return kInvalidFileName;
@@ -126,16 +169,21 @@ int SqlFile::open(int op) {
     parsed_driver_string_ = base_->driver_string ? base_->driver_string : "";
     switches_.parse(parsed_driver_string_, variant_);
   }
-  if (!load_odbc()) {
-    Vel$setfileerror(odbc_library_name().c_str(), load_failure_text(op).c_str());
-    if (tracing_) trace_.Write("Loading " + odbc_library_name() + " failed: " + odbc_load_error());
-    return kDriverError;
+  // A file that keeps its connection (its session table lives there) opens on it.
+  if (!db_) {
+    if (!load_odbc()) {
+      Vel$setfileerror(odbc_library_name().c_str(), load_failure_text(op).c_str());
+      if (tracing_) trace_.Write("Loading " + odbc_library_name() + " failed: " + odbc_load_error());
+      return kDriverError;
+    }
+    if (int rc = connect(); rc != 0) return rc;
   }
-  if (int rc = connect(); rc != 0) return rc;
-  if (int rc = prepare_columns(); rc != 0) {
+  if (int rc = prepare_columns(true); rc != 0) {
     close();
     return rc;
   }
+  wr_.forget_insert();
+  rd_ = ReadState{};
   open_ = true;
   return 0;
 }
@@ -185,12 +233,15 @@ void SqlFile::apply_file_options() {
   wopt_.mssql = is_mssql(db_->kind());
 }
 
-int SqlFile::prepare_columns() {
+int SqlFile::prepare_columns(bool verify) {
   apply_file_options();
   const NameCase nc = db_->name_case();
   const int name_case = nc == NameCase::Upper ? 1 : nc == NameCase::Lower ? 2 : 0;
   const std::string& quote = db_->caps().quote;
-  table_ = server_name(base_->name, name_case, quote);
+  session_temp_ = is_session_temp_name(base_->name);
+  temp_mapped_ = session_temp_ && !native_session_temp(db_->kind());
+  table_ = server_name(temp_mapped_ ? mapped_temp_name(base_->name) : std::string(base_->name),
+                       name_case, quote);
   // Names again from the declaration: a reopen on another database may want another case.
   std::vector<Column> fresh;
   std::string why;
@@ -203,7 +254,7 @@ int SqlFile::prepare_columns() {
     columns_[i].nullable = false;
   }
   if (!main_.allocate(caller())) return failure();
-  if (!switches_.flag(Sw::NoVerify, false)) {
+  if (verify && !switches_.flag(Sw::NoVerify, false)) {
     if (int rc = verify_columns(); rc != 0) return rc;
   }
   BindEnvironment env;
@@ -229,19 +280,31 @@ int SqlFile::close() {
     open_ = false;
     return 0;
   }
+  // Rows waiting for array insert are not lost by going away.
+  flush_pending(*this);
   Caller c = caller();
   DiagState quiet;
   c.ctx.diag = &quiet;
   c.ctx.set_file_error = false;
   main_.free(c);
   aux_.free(c);
+  wr_.insert.free(c);
+  wr_.update.free(c);
+  wr_.remove.free(c);
+  wr_.forget_insert();
+  open_ = false;
+  rd_ = ReadState{};
+  if (!pinned_) release_connection();
+  return 0;
+}
+
+void SqlFile::release_connection() {
+  if (!db_) return;
   db_->release(conn_);
   conn_ = nullptr;
   if (Environment* env = Environment::existing()) env->detach_database(db_);
   db_.reset();
-  open_ = false;
-  rd_ = ReadState{};
-  return 0;
+  wr_.in_transaction = false;
 }
 
 void SqlFile::set_rows_per_fetch(int n) {
@@ -267,42 +330,70 @@ std::vector<SlotValue> SqlFile::slot_values(const KeyInfo& key, const char* reco
   return values;
 }
 
+// Writes one parameter's value into its buffer (and, with BindData, into the trace).
+static void fill_param(const Caller& c, Statement& st, size_t i, const Column& col,
+                       const char* record, const int32_t* nulls, const WriteOptions& o) {
+  const SQLLEN ind = write_value(col, record, nulls[col.field], st.param_data(i), o);
+  *st.param_indicator(i) = ind;
+  if (c.bind_data && c.ctx.trace) {
+    const std::string value = ind == SQL_NULL_DATA ? "(NULL)"
+                              : ind == SQL_NTS     ? "SQL_NTS"
+                                                   : literal_value(col, record, nulls[col.field], o);
+    c.ctx.trace->Write("Binding ? " + std::to_string(i + 1) + " for input with C type " +
+                       c_type_name(col.bind.c_type) + " as " + sql_type_name(col.bind.sql_type) +
+                       " value = " + value);
+  }
+}
+
 bool SqlFile::run_select(Statement& st, const std::string& sql, const KeyInfo* key,
                          const std::vector<int>& params, const char* record,
-                         const int32_t* nulls, size_t bound_columns) {
+                         const int32_t* nulls, size_t bound_columns, RowBuffer* out) {
   const Caller c = caller();
+  RowBuffer& rows = out ? *out : rows_;
   st.close(c);
   if (!st.allocate(c)) return false;
   st.set_cursor(c, hold);
   if (!st.prepare(c, sql)) return false;
-  const int rows = st.set_rows(c, hold ? 1 : rows_per_fetch_);
-  if (rows_.rows() != rows) {
+  const int per_fetch = st.set_rows(c, (hold || out) ? 1 : rows_per_fetch_);
+  if (rows.rows() != per_fetch || rows.columns() != columns_.size()) {
     st.unbind(c);
-    rows_.layout(columns_, rows);
+    rows.layout(columns_, per_fetch);
   }
   const int order = db_->bind_col_order();
-  if (order == 0 && !st.bind_columns(c, columns_, bound_columns, &rows_)) return false;
+  if (order == 0 && !st.bind_columns(c, columns_, bound_columns, &rows)) return false;
   std::vector<ParamSlot> slots;
   for (int p : params) slots.push_back(ParamSlot{key->components[p].column});
   if (!st.bind_params(c, columns_, slots)) return false;
-  for (size_t i = 0; i < slots.size(); ++i) {
-    const Column& col = columns_[slots[i].column];
-    const SQLLEN ind = write_value(col, record, nulls[col.field], st.param_data(i), wopt_);
-    *st.param_indicator(i) = ind;
-    if (c.bind_data && c.ctx.trace) {
-      const std::string value = ind == SQL_NULL_DATA ? "(NULL)"
-                                : ind == SQL_NTS     ? "SQL_NTS"
-                                                     : literal_value(col, record, nulls[col.field], wopt_);
-      c.ctx.trace->Write("Binding ? " + std::to_string(i + 1) + " for input with C type " +
-                         c_type_name(col.bind.c_type) + " as " + sql_type_name(col.bind.sql_type) +
-                         " value = " + value);
-    }
-  }
-  if (order == 1 && !st.bind_columns(c, columns_, bound_columns, &rows_)) return false;
+  for (size_t i = 0; i < slots.size(); ++i)
+    fill_param(c, st, i, columns_[slots[i].column], record, nulls, wopt_);
+  if (order == 1 && !st.bind_columns(c, columns_, bound_columns, &rows)) return false;
   if (!st.execute(c)) return false;
-  if (order >= 2 && !st.bind_columns(c, columns_, bound_columns, &rows_)) return false;
-  rd_.block_row = rd_.block_rows = 0;
+  if (order >= 2 && !st.bind_columns(c, columns_, bound_columns, &rows)) return false;
+  if (&st == &main_) {
+    rd_.block_row = rd_.block_rows = 0;
+    if (conn_) seen_epoch_ = conn_->epoch.load(std::memory_order_relaxed);
+  }
   return true;
+}
+
+bool SqlFile::execute_write(Statement& st, const std::string& sql,
+                            const std::vector<ParamValue>& params) {
+  const Caller c = caller();
+  if (!st.allocate(c)) return false;
+  if (!st.prepare(c, sql)) return false;
+  std::vector<ParamSlot> slots;
+  slots.reserve(params.size());
+  for (const ParamValue& p : params) slots.push_back(ParamSlot{p.column});
+  if (!st.bind_params(c, columns_, slots)) return false;
+  for (size_t i = 0; i < params.size(); ++i)
+    fill_param(c, st, i, columns_[params[i].column], params[i].record, params[i].nulls, wopt_);
+  return st.execute_update(c);
+}
+
+void SqlFile::set_key_components(int number, std::vector<KeyComponent> components) {
+  if (number < 1 || number > static_cast<int>(keys_.size())) return;
+  keys_[number - 1].components = std::move(components);
+  build_templates();
 }
 
 int SqlFile::row_to_record(int row, size_t count) {
@@ -326,6 +417,10 @@ void SqlFile::keep_current() {
   const int32_t* n = nulls();
   cur.nulls.assign(n, n + (fcb_->field_count ? fcb_->field_count : 1));
   cur.valid = true;
+  rd_.has_row = true;
+  // WATCH marks the read that follows it.
+  rd_.watched = watch;
+  watch = false;
 }
 
 bool SqlFile::same_as_current(int row, size_t count) {

@@ -24,6 +24,7 @@
 #include "drivers/sql/statement.h"
 #include "drivers/sql/templates.h"
 #include "drivers/sql/variant.h"
+#include "drivers/sql/write_state.h"
 
 namespace vel::sql {
 
@@ -58,7 +59,17 @@ struct ReadState {
   long skip = 0;                // SKIP count for the next sequential read
   int block_row = 0;            // next row of the fetched block
   int block_rows = 0;           // rows in the fetched block
-  RowCopy current;              // the last row read (POSITION, direction changes)
+  RowCopy current;              // the last row read or written: where a walk goes on
+                                // from, and the read copy PUT compares against
+  bool has_row = false;         // `current` is a row PUT and DELETE may act on
+  bool watched = false;         // `current` was read under WATCH
+};
+
+// One parameter of a write statement: the column and the row copy its value comes from.
+struct ParamValue {
+  int column = 0;
+  const char* record = nullptr;
+  const int32_t* nulls = nullptr;
 };
 
 class SqlFile {
@@ -72,8 +83,22 @@ class SqlFile {
   // error state is set).
   int activate();
   int open(int op);
+  // Closes the statements and lets the connection go (a file that made a session
+  // temporary table keeps it until REMOVE or release).
   int close();
   bool is_open() const { return open_; }
+  // Connects and takes the names and bindings without checking the table (CREATE,
+  // REMOVE and BUILD on a closed file); 0 or an error number.
+  int attach();
+  // After an operation on a closed file: lets the connection go again.
+  void detach_if_idle();
+  // Keeps the connection while the file's session temporary table exists.
+  void pin_connection(bool on) { pinned_ = on; }
+  // The table is a session table ("#" name): temporary, of one connection.
+  bool session_temp() const { return session_temp_; }
+  // ... which the driver makes temporary under another name (CREATE TEMPORARY TABLE).
+  bool temp_mapped() const { return temp_mapped_; }
+  Connection* connection() const { return conn_; }
 
   // --- shared by the operations ---
   const Variant& variant() const { return variant_; }
@@ -96,6 +121,10 @@ class SqlFile {
   // number that is not a key.
   const KeyInfo* key(int number) const;
   const KeyTemplate& key_template(int number) const { return templates_[number]; }
+  const std::vector<KeyInfo>& keys() const { return keys_; }
+  // Gives key `number` (1-based) new components (BUILD of a dynamic index) and
+  // rebuilds its templates.
+  void set_key_components(int number, std::vector<KeyComponent> components);
   const KeyInfo* identifying_key() const {
     return ident_key_ < 0 ? nullptr : &keys_[ident_key_];
   }
@@ -113,9 +142,14 @@ class SqlFile {
                                      const int32_t* nulls) const;
   // Runs a SELECT on the main statement with the key components as parameters
   // (`params` are indexes into key.components; the values come from the copy).
+  // The result columns go to `rows` (null: the main row buffer, whose block size
+  // follows BUFFER; any other buffer is read one row at a time).
   bool run_select(Statement& st, const std::string& sql, const KeyInfo* key,
                   const std::vector<int>& params, const char* record, const int32_t* nulls,
-                  size_t bound_columns);
+                  size_t bound_columns, RowBuffer* rows = nullptr);
+  // Prepares `sql` on `st` (unless prepared last), binds the parameters, fills them
+  // from their row copies and executes; false on a failure (diag holds it).
+  bool execute_write(Statement& st, const std::string& sql, const std::vector<ParamValue>& params);
   // The next fetched row of the main statement (from the block, fetching the next
   // block when it is used up): 0 and *row its index in the row buffers, 33 at the end
   // (the result set is then exhausted), or an error number.
@@ -130,6 +164,8 @@ class SqlFile {
   Statement& main() { return main_; }
   Statement& aux() { return aux_; }
   RowBuffer& rows() { return rows_; }
+  RowBuffer& aux_rows() { return aux_rows_; }
+  WriteState& wr() { return wr_; }
   ReadState& rd() { return rd_; }
   SwitchSet& switches() { return switches_; }
   int rows_per_fetch() const { return rows_per_fetch_; }
@@ -139,14 +175,14 @@ class SqlFile {
   bool watch = false;           // WATCH before the next read
   std::string stored_text;      // property 29252
   std::string last_custom_sql;  // the text of the SQL property
-  int auto_increment_field = -1;  // property 29274 (kept for the write path)
-  int array_size = 0;             // property 29506 (kept for the write path)
+  int array_size = 0;             // property 29506: rows per array insert (0 off)
   DiagState diag;
   RowCopy saved_for_nulls;      // scratch
 
  private:
   int connect();
-  int prepare_columns();
+  int prepare_columns(bool verify);
+  void release_connection();
   int verify_columns();
   void build_templates();
   void apply_file_options();
@@ -171,6 +207,12 @@ class SqlFile {
   Statement main_;
   Statement aux_;
   RowBuffer rows_;
+  RowBuffer aux_rows_;
+  WriteState wr_;
+  bool pinned_ = false;          // the connection stays (session temporary table)
+  bool session_temp_ = false;    // the name is a "#" table
+  bool temp_mapped_ = false;     // ... made temporary here under a mapped name
+  uint32_t seen_epoch_ = 0;      // the connection's commit count the walk knows
   ReadState rd_;
   WriteOptions wopt_;
   int rows_per_fetch_ = 1;

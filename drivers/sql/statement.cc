@@ -49,6 +49,9 @@ void Statement::free(const Caller& c) {
   bound_buffer_ = nullptr;
   bound_params_.clear();
   param_offsets_.clear();
+  param_arrays_ = nullptr;
+  param_array_rows_ = 0;
+  param_rows_ = 1;
   dynamic_ = false;
   rows_ = 1;
 }
@@ -104,6 +107,85 @@ bool Statement::execute_direct(const Caller& c, const std::string& sql) {
   return ok(r) || r == SQL_NO_DATA;
 }
 
+bool Statement::execute_update(const Caller& c) {
+  const OdbcApi* api = odbc();
+  const SQLRETURN r = odbc_call(c.ctx, "Executing prepared", handles(c, h_),
+                                [&] { return api->SQLExecute(h_); });
+  open_ = false;
+  return ok(r) || r == SQL_NO_DATA;
+}
+
+SQLLEN Statement::row_count(const Caller& c) {
+  const OdbcApi* api = odbc();
+  SQLLEN n = -1;
+  const SQLRETURN r = odbc_call(c.ctx, "Number of rows effected by", handles(c, h_),
+                                [&] { return api->SQLRowCount(h_, &n); });
+  if (!ok(r)) return -1;
+  if (c.ctx.trace) c.ctx.trace->Write("Number of rows effected by the statement was " + std::to_string(n));
+  return n;
+}
+
+bool Statement::more_results(const Caller& c) {
+  const OdbcApi* api = odbc();
+  const SQLRETURN r = odbc_call(c.ctx, "Getting More Results for", handles(c, h_),
+                                [&] { return api->SQLMoreResults(h_); });
+  open_ = ok(r);
+  return open_;
+}
+
+bool Statement::bind_param_arrays(const Caller& c, const std::vector<Column>& shapes,
+                                  RowBuffer* values, int first_row, int grid_rows) {
+  if (param_arrays_ == values && param_array_rows_ == values->rows() &&
+      param_first_row_ == first_row && param_grid_rows_ == grid_rows)
+    return true;
+  const OdbcApi* api = odbc();
+  if (!bound_params_.empty() || param_arrays_) {
+    odbc_call(c.ctx, "Resetting Parameters", handles(c, h_),
+              [&] { return api->SQLFreeStmt(h_, SQL_RESET_PARAMS); });
+    bound_params_.clear();
+    param_offsets_.clear();
+  }
+  param_arrays_ = nullptr;
+  const int rows = grid_rows ? grid_rows : 1;
+  size_t number = 0;
+  for (int r = 0; r < rows; ++r) {
+    for (size_t i = 0; i < shapes.size(); ++i) {
+      const ColumnBinding& b = shapes[i].bind;
+      ++number;
+      const std::string text =
+          c.ctx.trace ? "Binding ? " + std::to_string(number) + " for input with C type " +
+                            c_type_name(b.c_type) + " as " + sql_type_name(b.sql_type)
+                      : std::string();
+      const SQLRETURN res = odbc_call(c.ctx, text, handles(c, h_), [&] {
+        return api->SQLBindParameter(h_, static_cast<SQLUSMALLINT>(number), SQL_PARAM_INPUT,
+                                     b.c_type, b.sql_type, b.column_size, b.digits,
+                                     values->data(i, first_row + r),
+                                     static_cast<SQLLEN>(values->stride(i)),
+                                     values->indicator(i, first_row + r));
+      });
+      if (!ok(res)) return false;
+    }
+  }
+  param_arrays_ = values;
+  param_array_rows_ = values->rows();
+  param_first_row_ = first_row;
+  param_grid_rows_ = grid_rows;
+  return true;
+}
+
+bool Statement::set_param_rows(const Caller& c, int rows) {
+  if (rows == param_rows_) return true;
+  const OdbcApi* api = odbc();
+  const std::string text =
+      c.ctx.trace ? "Setting Parameter count to " + std::to_string(rows) + " for" : std::string();
+  const SQLRETURN r = odbc_call(c.ctx, text, handles(c, h_), [&] {
+    return api->SQLParamOptions(h_, static_cast<SQLULEN>(rows), &params_done_);
+  });
+  if (!ok(r)) return false;
+  param_rows_ = rows;
+  return true;
+}
+
 void Statement::unbind(const Caller& c) {
   if (!bound_count_) return;
   const OdbcApi* api = odbc();
@@ -146,14 +228,15 @@ bool Statement::bind_params(const Caller& c, const std::vector<Column>& columns,
   const bool same = params.size() == bound_params_.size() &&
                     std::equal(params.begin(), params.end(), bound_params_.begin(),
                                [](const ParamSlot& a, const ParamSlot& b) { return a.column == b.column; });
-  if (same && !params.empty()) return true;
+  if (same && !params.empty() && !param_arrays_) return true;
   const OdbcApi* api = odbc();
-  if (!bound_params_.empty()) {
+  if (!bound_params_.empty() || param_arrays_) {
     odbc_call(c.ctx, "Resetting Parameters", handles(c, h_),
               [&] { return api->SQLFreeStmt(h_, SQL_RESET_PARAMS); });
   }
   bound_params_.clear();
   param_offsets_.clear();
+  param_arrays_ = nullptr;
   size_t total = 0;
   for (const ParamSlot& p : params) {
     param_offsets_.push_back(total);
@@ -201,6 +284,7 @@ void Statement::reset_params(const Caller& c) {
             [&] { return api->SQLFreeStmt(h_, SQL_RESET_PARAMS); });
   bound_params_.clear();
   param_offsets_.clear();
+  param_arrays_ = nullptr;
 }
 
 SQLRETURN Statement::fetch(const Caller& c, int rows, SQLULEN* got) {

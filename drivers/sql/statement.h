@@ -58,6 +58,15 @@ class Statement {
   bool prepare(const Caller& c, const std::string& sql);
   bool execute(const Caller& c);
   bool execute_direct(const Caller& c, const std::string& sql);
+  // Executes the prepared text of a statement that returns no rows (INSERT, UPDATE,
+  // DELETE): no result set is left open, so the prepared text stays for the next
+  // execution. "No data" (nothing changed) is success.
+  bool execute_update(const Caller& c);
+  // The rows the last execution changed ("Number of rows effected by"); -1 unknown.
+  SQLLEN row_count(const Caller& c);
+  // Moves to the next result set of a batch ("Getting More Results for"); false when
+  // there is none or the call failed.
+  bool more_results(const Caller& c);
 
   // Sets the rows each block fetch reads; returns the number the driver accepted
   // (1 when it reads row by row only: that is not an error).
@@ -77,6 +86,16 @@ class Statement {
                    const std::vector<ParamSlot>& params);
   // Drops every parameter binding ("Resetting Parameters").
   void reset_params(const Caller& c);
+  // Binds the values of `values` (columns described by `shapes`) as parameters. With
+  // `grid_rows` 0, parameter i to column i of the arrays (column-wise, values->rows()
+  // rows: array insert, one execution per parameter set). Otherwise rows first_row ..
+  // first_row + grid_rows - 1, one parameter per value, row after row (a statement
+  // that lists several rows). Nothing is called when that binding is in place.
+  bool bind_param_arrays(const Caller& c, const std::vector<Column>& shapes, RowBuffer* values,
+                         int first_row = 0, int grid_rows = 0);
+  // The rows of parameter values the next execution sends ("Setting Parameter count
+  // to "); 1 unless arrays are bound.
+  bool set_param_rows(const Caller& c, int rows);
   char* param_data(size_t i) { return params_.get() + param_offsets_[i]; }
   SQLLEN* param_indicator(size_t i) { return &param_ind_[i]; }
   size_t param_count() const { return param_offsets_.size(); }
@@ -99,6 +118,12 @@ class Statement {
   std::vector<size_t> param_offsets_;
   std::vector<SQLLEN> param_ind_;
   std::vector<SQLUSMALLINT> row_status_;
+  RowBuffer* param_arrays_ = nullptr;  // bind_param_arrays' buffer
+  int param_array_rows_ = 0;
+  int param_first_row_ = 0;
+  int param_grid_rows_ = 0;
+  int param_rows_ = 1;
+  SQLULEN params_done_ = 0;
   bool dynamic_ = false;
   int rows_ = 1;
 };

@@ -110,7 +110,8 @@ bool select_columns(SqlFile& f, Statement& st, std::vector<ServerColumn>* out) {
 
 bool table_missing(const DiagState& d, Backend kind) {
   return d.state_is("S0002") || d.state_is("42S02") || d.state_is("42P01") ||
-         (kind == Backend::SqlAnywhere && d.state_is("42000"));
+         (kind == Backend::SqlAnywhere && d.state_is("42000")) ||
+         (kind == Backend::Sqlite && d.message.find("no such table") != std::string::npos);
 }
 
 }  // namespace
@@ -120,7 +121,9 @@ int SqlFile::verify_columns() {
   Statement& st = aux();
   const Caller c = caller();
   if (!st.allocate(c)) return failure();
-  const bool via_select =
+  // Catalogs do not list session tables (SQL Server keeps them in tempdb, SQLite and
+  // PostgreSQL in a schema of the connection): those are checked by a SELECT.
+  const bool via_select = session_temp() ||
       switches().flag(Sw::VerifyViaSelect, db()->kind() == Backend::SqlAnywhere);
   const bool done = via_select ? select_columns(*this, st, &server)
                                : catalog_columns(*this, st, &server);

@@ -269,9 +269,9 @@ TEST(Registration, BothRecordsAsPublished) {
     EXPECT_EQ(std::memcmp(reg->caps, vel::drv::kSqlCapBytes, 28), 0);
     EXPECT_EQ(std::memcmp(operations, vel::drv::kSqlOperations, sizeof vel::drv::kSqlOperations), 0);
     EXPECT_GE(state_size, sizeof(vel::drv::DrvFileBase));
-    // Operation 74 on a file never opened: nothing allocated.
+    // Operation 74 on a file never opened: the view entry, nothing allocated.
     Drv_FCB fcb{};
-    EXPECT_EQ(entry(74, &fcb, nullptr), 0);
+    EXPECT_NE(entry(74, &fcb, nullptr), 0);
     EXPECT_EQ(fcb.state, nullptr);
     EXPECT_EQ(entry(7, &fcb, nullptr), 0);
     EXPECT_EQ(fcb.state, nullptr);

@@ -93,6 +93,8 @@ std::string pg_owner_as(const std::string& user, const std::string& password) {
 }
 
 RawDb::RawDb() {
+  // Without the back end the test skips (its SetUp says why); nothing to connect to.
+  if (!unavailable().empty()) return;
   SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_);
   SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
   SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_);
@@ -103,9 +105,18 @@ RawDb::RawDb() {
 }
 
 RawDb::~RawDb() {
+  if (!env_) return;
   SQLDisconnect(dbc_);
   SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
   SQLFreeHandle(SQL_HANDLE_ENV, env_);
+}
+
+bool RawDb::try_exec(const std::string& sql) {
+  SQLHSTMT st = nullptr;
+  SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &st);
+  const SQLRETURN r = SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
+  SQLFreeHandle(SQL_HANDLE_STMT, st);
+  return SQL_SUCCEEDED(r) || r == SQL_NO_DATA;
 }
 
 bool RawDb::exec(const std::string& sql) {

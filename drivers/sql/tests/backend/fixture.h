@@ -45,6 +45,8 @@ class RawDb {
   ~RawDb();
   // Runs a statement; fails the test (ADD_FAILURE) with the server's message.
   bool exec(const std::string& sql);
+  // Runs a statement that may fail; true when it succeeded.
+  bool try_exec(const std::string& sql);
   // The first column of the first row as text ("" for NULL or no row).
   std::string value(const std::string& sql);
   // Every row's first column.
