@@ -174,6 +174,7 @@ int op_put(SqlFile& f) {
   if (items.empty()) return 0;
   note_write(f);
   const std::string cond = row_condition(f, *key, copy, &params);
+  if (cond.empty()) return no_identifying_key();  // every key field is NOWHERE
   Statement& st = f.wr().update;
   if (!f.execute_write(st, update_text(f.name(), items, cond), params)) return f.failure();
   if (row_missed(f, st)) return row_gone();
@@ -189,6 +190,7 @@ int op_delete(SqlFile& f) {
   note_write(f);
   std::vector<ParamValue> params;
   const std::string cond = row_condition(f, *key, rd.current, &params);
+  if (cond.empty()) return no_identifying_key();
   Statement& st = f.wr().remove;
   if (!f.execute_write(st, delete_text(f.name(), cond), params)) return f.failure();
   if (row_missed(f, st)) return row_gone();
