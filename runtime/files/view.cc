@@ -109,11 +109,12 @@ int View::compile() {
 
 // The primary driver's view entry when every table of the view uses that driver,
 // else the generic engine.
-static DrvViewEntry choose_entry(const std::vector<const LoadedDriver*>& drivers) {
-  const LoadedDriver* first = drivers.front();
+// Whether the view's files use more than one driver: such a view is always served by
+// the generic engine in the end (the primary driver's view entry hands it over).
+static bool spans_drivers(const std::vector<const LoadedDriver*>& drivers) {
   for (const LoadedDriver* d : drivers)
-    if (d != first) return VIEWDRIVER2;
-  return nullptr;
+    if (d != drivers.front()) return true;
+  return false;
 }
 
 int View::open() {
@@ -128,14 +129,14 @@ int View::open() {
     drivers.push_back(d);
   }
   if (const int rc = compile()) return rc;
-  entry_ = choose_entry(drivers);
-  if (!entry_) {
-    Drv_ARG none{};
-    Drv_FCB* primary = specs_.front().file->fcb();
-    entry_ = reinterpret_cast<DrvViewEntry>(drivers.front()->entry(drv::kViewEntry, primary, &none));
-    if (!entry_) entry_ = VIEWDRIVER2;
-  }
-  generic_ = entry_ == VIEWDRIVER2;
+  // The primary table's driver gets the view when it has a view entry, also when the
+  // files span drivers: its entry then traces the hand-over and passes every operation
+  // to the generic engine. A driver without a view entry leaves the view to the engine.
+  Drv_ARG none{};
+  Drv_FCB* primary = specs_.front().file->fcb();
+  entry_ = reinterpret_cast<DrvViewEntry>(drivers.front()->entry(drv::kViewEntry, primary, &none));
+  if (!entry_) entry_ = VIEWDRIVER2;
+  generic_ = entry_ == VIEWDRIVER2 || spans_drivers(drivers);
   Drv_ARG arg{};
   const int rc = run(drv::kOpen, arg);
   open_ = rc == 0;

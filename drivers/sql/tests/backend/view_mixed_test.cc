@@ -28,7 +28,8 @@ TEST_F(ViewTest, SpanningTheFlatFileDriverGoesToTheEngineWithTheTraceLine) {
     return std::to_string((*notp)->broj) + "/" + cp1250_to_utf8(clip(cstring_field(dat->naziv1, sizeof dat->naziv1)));
   };
 
-  // The runtime's own view of the two drivers goes to its engine at once.
+  // The runtime gives the view to the primary table's driver, whose view entry traces
+  // the hand-over and passes it to the generic engine.
   vel::files::View runtime_view("MIX", *notp);
   runtime_view.join(dat, dat.key("PO_KONTU"), {"NOTP:ANALITIKA"}).end();
   runtime_view.order("-NOTP:BROJ");
@@ -38,11 +39,13 @@ TEST_F(ViewTest, SpanningTheFlatFileDriverGoesToTheEngineWithTheTraceLine) {
   while (runtime_view.next() == 0) expected.push_back(mixed_row());
   runtime_view.close();
   ASSERT_EQ(expected.size(), 12u);
+  const char* kLine = "Passing control to ISAM View Engine because the view spans multiple file drivers";
+  EXPECT_EQ(trace_count(trace_path, kLine), 1);
   EXPECT_EQ(expected.front(), "12/O'Brien");
   EXPECT_EQ(expected[5], "7/");  // no partner 00006
 
-  // The same view handed to the SQL driver's view entry, as a runtime that asks the
-  // primary table's driver first does.
+  // The same view handed to the SQL driver's view entry directly, with a control block
+  // made here.
   const uint16_t analitika = 3;  // NOTP:ANALITIKA, the fourth field
   Vel_VIEWFILE files[2]{};
   files[0].file = notp->fcb();
@@ -80,9 +83,7 @@ TEST_F(ViewTest, SpanningTheFlatFileDriverGoesToTheEngineWithTheTraceLine) {
   EXPECT_EQ(back, expected);
   EXPECT_EQ(entry(7, &vcb, &arg), 0);
   EXPECT_EQ(vcb.state, nullptr);
-  EXPECT_EQ(trace_count(trace_path,
-                        "Passing control to ISAM View Engine because the view spans multiple file drivers"),
-            1);
+  EXPECT_EQ(trace_count(trace_path, kLine), 2);  // once more for the block made here
   dat.close();
   dat.remove();
 }
