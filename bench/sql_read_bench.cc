@@ -39,6 +39,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/odbc_raw.h"
 #include "drivers/common/drv.h"
 #include "runtime/core/error.h"
 #include "runtime/files/table.h"
@@ -87,48 +88,9 @@ std::string raw_connection(bool postgres) {
 
 // --- preparing the tables through the driver manager ---------------------------------
 
-class Raw {
- public:
-  explicit Raw(bool postgres) {
-    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_);
-    SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_);
-    const std::string c = raw_connection(postgres);
-    ok_ = SQL_SUCCEEDED(SQLDriverConnect(dbc_, nullptr, (SQLCHAR*)c.c_str(), SQL_NTS, nullptr, 0,
-                                         nullptr, SQL_DRIVER_NOPROMPT));
-  }
-  ~Raw() {
-    SQLDisconnect(dbc_);
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-    SQLFreeHandle(SQL_HANDLE_ENV, env_);
-  }
-  bool ok() const { return ok_; }
-  SQLHDBC dbc() const { return dbc_; }
-  bool exec(const std::string& sql) {
-    SQLHSTMT st;
-    SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &st);
-    const SQLRETURN r = SQLExecDirect(st, (SQLCHAR*)sql.c_str(), SQL_NTS);
-    SQLFreeHandle(SQL_HANDLE_STMT, st);
-    return SQL_SUCCEEDED(r) || r == SQL_NO_DATA;
-  }
-  long count(const std::string& table) {
-    SQLHSTMT st;
-    SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &st);
-    long n = -1;
-    const std::string sql = "SELECT COUNT(*) FROM " + table;
-    if (SQL_SUCCEEDED(SQLExecDirect(st, (SQLCHAR*)sql.c_str(), SQL_NTS)) && SQL_SUCCEEDED(SQLFetch(st))) {
-      SQLINTEGER v = 0;
-      SQLGetData(st, 1, SQL_C_SLONG, &v, 0, nullptr);
-      n = v;
-    }
-    SQLFreeHandle(SQL_HANDLE_STMT, st);
-    return n;
-  }
-
- private:
-  SQLHENV env_ = nullptr;
-  SQLHDBC dbc_ = nullptr;
-  bool ok_ = false;
+// A plain connection with the benchmark's connection string.
+struct Raw : RawOdbc {
+  explicit Raw(bool postgres) : RawOdbc(raw_connection(postgres)) {}
 };
 
 std::string table_name(int rows) { return "bench_" + std::to_string(rows); }
