@@ -221,7 +221,7 @@ std::vector<SlotValue> ViewCursor::slots(const Row& r) const {
     if (!v.null) {
       if (p.no_case) {
         const FieldRef ref{c.type, const_cast<char*>(copy.record.data()) + c.offset, c.size, c.places};
-        v.marker = quote_literal(upper(clip(load_text(ref))));
+        v.marker = quote_literal(upper(clipped(load_text(ref))));
       } else {
         v.marker = literal_value(c, copy.record.data(), null_flag, f.write_options());
       }

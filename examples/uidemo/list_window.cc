@@ -126,9 +126,9 @@ static void fit_column(Window& w, int measure, int column) {
   const int64_t rows = list->count();
   texts.reserve(static_cast<size_t>(rows) + 1);
   for (int64_t r = 1; r <= rows; ++r) {
-    std::string_view v = vel::clip(list->cell_text(r, column));
-    while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
-    texts.emplace_back(v);
+    std::string v = vel::clipped(list->cell_text(r, column));
+    v.erase(0, v.find_first_not_of(' ') == std::string::npos ? v.size() : v.find_first_not_of(' '));
+    texts.push_back(std::move(v));
   }
   int widest = 0;
   for (const TextSize& s : measure_texts(w.font(measure), texts)) widest = std::max(widest, s.width);

@@ -167,6 +167,11 @@ std::string_view clip(std::string_view text) {
   return text.substr(0, n);
 }
 
+std::string clipped(std::string text) {
+  text.resize(clip(text).size());
+  return text;
+}
+
 std::string left_justify(std::string_view text) {
   size_t lead = 0;
   while (lead < text.size() && text[lead] == ' ') ++lead;

@@ -10,6 +10,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <concepts>
 #include <string>
 #include <string_view>
 
@@ -62,12 +63,22 @@ int compare_collated(std::string_view a, std::string_view b, bool ignore_case = 
 
 // CLIP: the text without trailing blanks (and trailing NULs).
 std::string_view clip(std::string_view text);
+// The result views its argument, so a temporary string cannot be clipped into a view
+// that outlives it: keep the string in a variable first, or use clipped().
+template <class S>
+  requires std::same_as<S, std::string>
+std::string_view clip(S&& text) = delete;
+// CLIP of a string the caller hands over: the same text, owned.
+std::string clipped(std::string text);
 // LEFT: leading blanks moved to the end (same length).
 std::string left_justify(std::string_view text);
 // SUB(text, start, length): length characters from 1-based start, not padded. A
 // negative start counts from the end (-1 is the last character); a start before the
 // text or a length running past it gives only the characters that exist.
 std::string_view sub(std::string_view text, long start, long length);
+template <class S>
+  requires std::same_as<S, std::string>
+std::string_view sub(S&& text, long start, long length) = delete;
 // INSTRING(needle, haystack, step, start): the 1-based position of the first match at
 // start, start + step, ...; 0 when not found. step defaults to 1.
 long instring(std::string_view needle, std::string_view haystack, long step = 1, long start = 1);

@@ -118,7 +118,7 @@ std::vector<ListCell> ListModel::row(int64_t r) const {
     cell.style = static_cast<int>(number(c.style_field));
     if (c.tip_field) {
       FieldRef t = source_->field(r, c.tip_field);
-      if (t.address) cell.tip = std::string(clip(load_text(t)));
+      if (t.address) cell.tip = clipped(load_text(t));
     }
   }
   return cells;

@@ -152,7 +152,7 @@ std::string Report::control_text(int band, size_t control) {
     return formatted(c.picture, v);
   }
   if (!c.use.address) return c.text;
-  if (c.kind == K::Text) return std::string(clip(load_text(c.use)));
+  if (c.kind == K::Text) return clipped(load_text(c.use));
   Picture p;
   if (!c.picture.empty() && Picture::parse(c.picture, &p)) return trimmed(format(p, c.use));
   return trimmed(load_text(c.use));

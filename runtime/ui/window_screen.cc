@@ -49,11 +49,11 @@ void Window::display_one(Ctl& c) {
       c.touched = false;
       break;
     case ControlType::Text:
-      if (u.address) c.st.text = std::string(clip(load_text(u)));
+      if (u.address) c.st.text = clipped(load_text(u));
       c.touched = false;
       break;
     case ControlType::String:
-      if (u.address) c.st.text = std::string(clip(shown(u, c.picture, c.has_picture)));
+      if (u.address) c.st.text = clipped(shown(u, c.picture, c.has_picture));
       break;
     case ControlType::Check:
       if (u.address) c.st.checked = !is_cleared(u);

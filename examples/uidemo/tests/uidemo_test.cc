@@ -140,8 +140,16 @@ TEST_F(UidemoTest, WindowsShowTheirModelsAndTakeInput) {
   QHeaderView* header = table->horizontalHeader();
   const int before = header->sectionSize(1);
   emit header->sectionDoubleClicked(1);
-  ASSERT_TRUE(pump_until([&] { return header->sectionSize(1) != before; }, 10000));
+  // the new width arrives from the list's thread: wait until it is there rather than
+  // for any change, since a late layout pass on a busy machine also moves the sections
   const QFontMetrics fm(table->font());
+  auto all_fit = [&] {
+    if (header->sectionSize(1) == before) return false;
+    for (int r = 0; r < table->rowCount(); ++r)
+      if (table->item(r, 1) && fm.horizontalAdvance(table->item(r, 1)->text()) > header->sectionSize(1)) return false;
+    return true;
+  };
+  EXPECT_TRUE(pump_until(all_fit, 10000)) << "column 1 is " << header->sectionSize(1) << " px wide";
   for (int r = 0; r < table->rowCount(); ++r)
     if (table->item(r, 1)) EXPECT_LE(fm.horizontalAdvance(table->item(r, 1)->text()), header->sectionSize(1)) << r;
   EXPECT_LT(header->sectionSize(1), before);  // "Jovanović d.o.o. 100000" is narrower than 30 letters

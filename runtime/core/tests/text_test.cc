@@ -103,6 +103,8 @@ TEST(Text, StringFunctions) {
   EXPECT_EQ(clip("ab  "), "ab");
   EXPECT_EQ(clip(std::string_view("ab\0\0", 4)), "ab");
   EXPECT_EQ(clip("   "), "");
+  EXPECT_EQ(clipped(std::string("ab \0 ", 5)), "ab");
+  EXPECT_EQ(clipped("   "), "");
   EXPECT_EQ(left_justify("  ab "), "ab   ");
 
   struct SubCase { const char* text; long start, length; const char* expect; };
