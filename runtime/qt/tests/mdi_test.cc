@@ -141,16 +141,27 @@ TEST_F(MdiTest, ToolbarPressesGoToTheActiveChildAndTheWindowMenuArrangesThem) {
     for (const testing::SeenEvent& e : w.seen()) n += e.event == ui::ev::Accepted && e.field == kFirst;
     return n;
   };
+  // A child whose thread is still opening its window takes the activation back when
+  // it sets its first focus (as a focused control does on Windows): activate until it stays.
+  auto activate = [&](QMdiSubWindow* sub, int thread) {
+    for (int tries = 0; tries < 50; ++tries) {
+      mdi->setActiveSubWindow(sub);
+      if (!pump_until([&] { return ui::active_window_thread() == thread; }, 1000)) continue;
+      pump_until([] { return false; }, 100);
+      if (mdi->activeSubWindow() == sub && ui::active_window_thread() == thread) return true;
+    }
+    return false;
+  };
   for (const Step& st : steps) {
-    mdi->setActiveSubWindow(st.activate);
     const int expect_thread = st.receiver ? st.receiver->thread() : 0;
-    ASSERT_TRUE(pump_until([&] { return ui::active_window_thread() == expect_thread; })) << st.what;
+    ASSERT_TRUE(activate(st.activate, expect_thread)) << st.what;
     const int frame_before = handled_in_frame, a_before = presses(a), b_before = presses(b);
     tools[0]->trigger();
     ASSERT_TRUE(pump_until([&] {
       return st.receiver ? presses(*st.receiver) > (st.receiver == &a ? a_before : b_before)
                          : handled_in_frame > frame_before;
-    })) << st.what;
+    })) << st.what << ": frame " << handled_in_frame - frame_before << ", A " << presses(a) - a_before << ", B "
+         << presses(b) - b_before << "; active thread " << ui::active_window_thread();
     pump_until([] { return false; }, 30);  // and nowhere else
     EXPECT_EQ(handled_in_frame.load(), frame_before + (st.receiver ? 0 : 1)) << st.what;
     EXPECT_EQ(presses(a), a_before + (st.receiver == &a ? 1 : 0)) << st.what;
