@@ -117,6 +117,17 @@ double pop_real() {
   return entry_real(*e);
 }
 
+StackKind top_kind() {
+  const Entry* e = stack().top();
+  if (!e) return StackKind::Null;
+  switch (e->kind) {
+    case Kind::Text: return StackKind::Text;
+    case Kind::Long: return StackKind::Long;
+    case Kind::Real: return StackKind::Real;
+    default: return StackKind::Null;
+  }
+}
+
 bool top_is_null() {
   const Entry* e = stack().top();
   return e && e->kind == Kind::Null;

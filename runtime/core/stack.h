@@ -29,6 +29,10 @@ int64_t pop_long();
 double pop_real();
 // True when the top entry is the null string (false for an empty stack).
 bool top_is_null();
+// What the top entry holds (Null for an empty stack), for callers that keep a
+// value's type, such as automation variants made from program values.
+enum class StackKind : uint8_t { Text, Null, Long, Real };
+StackKind top_kind();
 size_t stack_depth();
 // Empties the stack (a thread's top-level code calls it after a fault).
 void reset_stack();

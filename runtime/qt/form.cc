@@ -150,6 +150,12 @@ QWidget* Form::make(const ui::ControlState& s) {
       return f;
     }
     case ControlType::Region: return new QWidget(this);
+    case ControlType::Ole: {
+      // the hosted object draws nothing of its own here: a sunken frame marks its place
+      auto* f = new QFrame(this);
+      f->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+      return f;
+    }
     default: return nullptr;
   }
 }

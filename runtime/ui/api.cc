@@ -2,10 +2,13 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "runtime/core/stack.h"
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/window.h"
 
+using vel::ui::OleResult;
 using vel::ui::Window;
 
 namespace {
@@ -25,7 +28,13 @@ int32_t Vel$POST(int32_t event, int32_t control, int32_t thread) {
 
 int32_t Vel$SetPropS(int32_t control, const char* property, int32_t index, const char* value) {
   vel::ui::Prop p;
-  if (!win() || !vel::ui::parse_prop(str(property), &p)) return 0;
+  if (!win()) return 0;
+  // An OLE control's object sees the name first; what it does not know is ours.
+  if (vel::ui::OleControl* ole = win()->ole(control)) {
+    const OleResult r = ole->set_property(str(property), str(value));
+    if (r != OleResult::Unknown) return r == OleResult::Done ? 1 : 0;
+  }
+  if (!vel::ui::parse_prop(str(property), &p)) return 0;
   return win()->set_prop(control, p, str(value), index) ? 1 : 0;
 }
 
@@ -33,13 +42,23 @@ uint32_t Vel$GetPropS(int32_t control, const char* property, int32_t index, char
                       uint32_t size) {
   vel::ui::Prop p;
   std::string v;
-  if (win() && vel::ui::parse_prop(str(property), &p)) v = win()->prop(control, p, index);
+  vel::ui::OleControl* ole = win() ? win()->ole(control) : nullptr;
+  const OleResult r = ole ? ole->get_property(str(property)) : OleResult::Unknown;
+  if (r != OleResult::Unknown) v = vel::pop_string();
+  else if (win() && vel::ui::parse_prop(str(property), &p)) v = win()->prop(control, p, index);
   if (out && size > 0) {
     const size_t n = std::min<size_t>(v.size(), size - 1);
     std::memcpy(out, v.data(), n);
     out[n] = '\0';
   }
   return static_cast<uint32_t>(v.size());
+}
+
+int32_t Vel$CallMethodS(int32_t control, const char* method, int32_t argc) {
+  std::vector<std::string> args(argc > 0 ? static_cast<size_t>(argc) : 0);
+  for (size_t i = args.size(); i-- > 0;) args[i] = vel::pop_string();
+  vel::ui::OleControl* ole = win() ? win()->ole(control) : nullptr;
+  return ole && ole->call(str(method), args) == OleResult::Done ? 1 : 0;
 }
 
 void Vel$SELECT(int32_t control) { if (win()) win()->select(control); }

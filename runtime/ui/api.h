@@ -13,11 +13,17 @@ int32_t Vel$KEYCODE(void);
 // thread exists.
 int32_t Vel$POST(int32_t event, int32_t control, int32_t thread);
 // Properties by name ("PROP:Text", "PROPLIST:Width", ...); index for list columns,
-// groups and status sections. SetPropS returns 1 when the value was taken.
+// groups and status sections. SetPropS returns 1 when the value was taken. On an
+// OLE control the hosted object's properties come first (ole_hook.h).
 int32_t Vel$SetPropS(int32_t control, const char* property, int32_t index, const char* value);
 // Writes the value (NUL terminated, cut to size) and returns its full length.
 uint32_t Vel$GetPropS(int32_t control, const char* property, int32_t index, char* out,
                       uint32_t size);
+// A method of an OLE control's object: `argc` arguments popped from the value stack
+// (pushed first to last); the result is left on the stack. Returns 1 when called,
+// 0 when the control is not an OLE control or the object refused (nothing pushed
+// then).
+int32_t Vel$CallMethodS(int32_t control, const char* method, int32_t argc);
 void Vel$SELECT(int32_t control);
 void Vel$DISPLAY(int32_t control);
 int32_t Vel$UPDATE(int32_t control);

@@ -31,6 +31,7 @@ const char* control_type_name(ControlType t) {
     case ControlType::DropList: return "DROPLIST";
     case ControlType::Panel: return "PANEL";
     case ControlType::DropCombo: return "DROPCOMBO";
+    case ControlType::Ole: return "OLE";
   }
   return "UNKNOWN";
 }

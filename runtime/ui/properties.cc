@@ -32,7 +32,7 @@ constexpr Named kNames[] = {
     {Prop::ColumnCount, "PROPLIST:Columns"}, {Prop::GroupCount, "PROPLIST:Groups"},
     {Prop::Visible, "PROP:Visible"}, {Prop::Fill, "PROP:Fill"}, {Prop::LineWidth, "PROP:LineWidth"},
     {Prop::FontCharset, "PROP:FontCharSet"}, {Prop::TextWidth, "PROP:TextWidth"},
-    {Prop::TextHeight, "PROP:TextHeight"},
+    {Prop::TextHeight, "PROP:TextHeight"}, {Prop::Create, "PROP:Create"},
     {Prop::ColWidth, "PROPLIST:Width"}, {Prop::ColHeader, "PROPLIST:Header"},
     {Prop::ColPicture, "PROPLIST:Picture"}, {Prop::ColAlign, "PROPLIST:Align"},
     {Prop::ColResize, "PROPLIST:Resize"}, {Prop::ColFieldNo, "PROPLIST:FieldNo"},

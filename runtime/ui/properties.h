@@ -85,6 +85,8 @@ enum class Prop : int {
   GroupWidth,
   GroupFirst,    // its first column (read only)
   GroupColumns,  // how many columns it has (read only)
+  // --- OLE controls -------------------------------------------------------------------
+  Create = 31942,  // write: creates the control's object from a ProgID or {CLSID}
 };
 
 // PROP:FontStyle bits above the weight.

@@ -64,6 +64,9 @@ void Window::close() {
   // The frame's children, on their own threads, close before it does.
   if (spec_->kind == WindowKind::Application) close_other_threads_windows(*this);
   open_ = false;
+  // Hosted OLE objects go while the window is still the thread's current one, in
+  // the order their controls were made.
+  for (Ctl& c : ctls_) c.ole.reset();
   detail::unregister_mailbox(id_);
   auto& v = *t_windows;
   v.erase(std::remove(v.begin(), v.end(), this), v.end());

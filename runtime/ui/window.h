@@ -48,6 +48,7 @@
 #include "runtime/ui/input.h"
 #include "runtime/ui/list_model.h"
 #include "runtime/ui/metrics.h"
+#include "runtime/ui/ole_hook.h"
 #include "runtime/ui/properties.h"
 #include "runtime/ui/window_spec.h"
 
@@ -150,6 +151,9 @@ class Window {
   bool set_rows(int control, RowSource* rows);
 
   const ControlState* control(int id) const;
+  // The hosted object of an OLE control (null for other controls, or when no OLE
+  // hook was installed when the control was made).
+  OleControl* ole(int control) const;
   std::vector<int> control_ids() const;
   int focus() const { return focus_; }
   ListModel* list(int control);
@@ -177,6 +181,7 @@ class Window {
     std::string value;   // radios: the value they put in the option's use
     bool checks_required = false;  // buttons: refuse while a required entry is blank
     bool on_toolbar = false;       // a toolbar button: pressed, never focused
+    std::unique_ptr<OleControl> ole;  // OLE controls: the hosted object
   };
 
   void build(const WindowSpec& spec);

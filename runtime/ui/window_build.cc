@@ -76,6 +76,11 @@ void Window::add_control(ControlSpec& cs, int* next_id, bool on_toolbar) {
     // A screenful until the front says how many rows fit: about one per 10 units.
     c.list->set_page_rows(cs.at.h > 0 ? std::max(1, cs.at.h / 10) : 10);
   }
+  if (cs.type == ControlType::Ole)
+    if (OleFactory make = ole_factory()) {
+      const OleCreateRecord record{this, cs.id};
+      c.ole.reset(make(&record));
+    }
   index_[cs.id] = ctls_.size();
   ctls_.push_back(std::move(c));
 }
@@ -115,6 +120,11 @@ const Window::Ctl* Window::find(int id) const {
 const ControlState* Window::control(int id) const {
   const Ctl* c = find(id);
   return c ? &c->st : nullptr;
+}
+
+OleControl* Window::ole(int id) const {
+  const Ctl* c = find(id);
+  return c ? c->ole.get() : nullptr;
 }
 
 std::vector<int> Window::control_ids() const {

@@ -94,6 +94,7 @@ bool Window::set_prop(int control, Prop p, std::string_view v, int index) {
   }
   Ctl* c = find(control);
   if (!c) return false;
+  if (p == Prop::Create) return c->ole && c->ole->create(v);
   ControlState& s = c->st;
   switch (p) {
     case Prop::Text: s.text = std::string(v); break;

@@ -70,6 +70,7 @@ enum class ControlType : int16_t {
   Progress = 32,
   DropList = 33,   // drop-down list without an entry
   Panel = 35,
+  Ole = 36,        // an OLE control, hosted through the OLE hook (ole_hook.h)
   DropCombo = 40,
 };
 
