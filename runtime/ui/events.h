@@ -27,7 +27,8 @@ constexpr int MouseDown = 0x0B;     // event a, b: mouse position in the control
 constexpr int MouseUp = 0x0C;
 constexpr int HeaderPressed = 0x0D; // list header clicked; event a: the column
 constexpr int Selected = 0x101;     // the control got the focus
-constexpr int AlertKey = 0x102;     // an alert key of the control was pressed (KEYCODE())
+constexpr int AlertKey = 0x102;     // an alert key of the control was pressed (KEYCODE();
+                                    // event a: the key itself)
 constexpr int Rejected = 0x103;     // an entry's text does not fit its picture
 
 // --- window events ------------------------------------------------------------------

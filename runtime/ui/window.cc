@@ -64,6 +64,10 @@ void Window::close() {
   // The frame's children, on their own threads, close before it does.
   if (spec_->kind == WindowKind::Application) close_other_threads_windows(*this);
   open_ = false;
+  // Helpers attached to the window let go of it before it goes.
+  std::vector<WindowObserver*> watching;
+  watching.swap(observers_);
+  for (WindowObserver* o : watching) o->closing(*this);
   // Hosted OLE objects go while the window is still the thread's current one, in
   // the order their controls were made.
   for (Ctl& c : ctls_) c.ole.reset();
@@ -154,8 +158,15 @@ bool Window::accept() {
       current_ = pending_.front();
       pending_.pop_front();
       if (current_.code == ev::Timer) restart_timer();
+      if (observers_take(current_)) {
+        current_ = Event{};
+        continue;
+      }
       return true;
     }
+    observers_idle();
+    if (!open_) return false;
+    if (!pending_.empty()) continue;
     follow_uses();
     flush();
     Event e;
@@ -165,6 +176,30 @@ bool Window::accept() {
     }
     dispatch(e);
   }
+}
+
+void Window::add_observer(WindowObserver* o) {
+  if (o && std::find(observers_.begin(), observers_.end(), o) == observers_.end())
+    observers_.push_back(o);
+}
+
+void Window::remove_observer(WindowObserver* o) {
+  observers_.erase(std::remove(observers_.begin(), observers_.end(), o), observers_.end());
+}
+
+// A copy is walked: an observer may add or remove observers while it is called.
+bool Window::observers_take(const Event& e) {
+  const std::vector<WindowObserver*> now = observers_;
+  for (WindowObserver* o : now)
+    if (std::find(observers_.begin(), observers_.end(), o) != observers_.end() && o->take_event(*this, e))
+      return true;
+  return false;
+}
+
+void Window::observers_idle() {
+  const std::vector<WindowObserver*> now = observers_;
+  for (WindowObserver* o : now)
+    if (open_ && std::find(observers_.begin(), observers_.end(), o) != observers_.end()) o->idle(*this);
 }
 
 bool Window::wait(Event* e) {

@@ -50,6 +50,7 @@
 #include "runtime/ui/metrics.h"
 #include "runtime/ui/ole_hook.h"
 #include "runtime/ui/properties.h"
+#include "runtime/ui/window_observer.h"
 #include "runtime/ui/window_spec.h"
 
 namespace vel::ui {
@@ -164,6 +165,11 @@ class Window {
   // dialogs do it before they ask).
   void sync_screen() { follow_uses(); flush(); }
 
+  // Helpers watching the accept loop (window_observer.h), in the order added. Adding
+  // one twice adds it once.
+  void add_observer(WindowObserver* o);
+  void remove_observer(WindowObserver* o);
+
   // The innermost window of the calling thread (null when none).
   static Window* current();
 
@@ -216,6 +222,8 @@ class Window {
   void flush();
   WindowView view();
   bool wait(Event* e);
+  bool observers_take(const Event& e);
+  void observers_idle();
   void restart_timer();
 
   uint64_t id_ = 0;
@@ -241,6 +249,7 @@ class Window {
   std::vector<int> destroyed_;  // removed since the front was last told
   int focus_ = 0;
 
+  std::vector<WindowObserver*> observers_;
   std::deque<Event> pending_;  // events ready for the procedure
   std::deque<Event> held_;     // posted while a nested window was open
   Event current_;

@@ -152,7 +152,7 @@ void Window::handle_input(Input& in) {
       const int target = in.control ? in.control : focus_;
       Ctl* t = find(target);
       if ((t && has(t->st.alerts, k)) || has(alerts_, k)) {
-        queue_event(ev::AlertKey, t ? target : 0);
+        queue_event(ev::AlertKey, t ? target : 0, k);  // a: the key, whatever follows
         break;
       }
       handle_key(t, k);
@@ -178,7 +178,7 @@ void Window::handle_input(Input& in) {
       list_row_ = in.row;
       if (!usable) break;
       if (has(c->st.alerts, keycode_) || has(alerts_, keycode_)) {
-        queue_event(ev::AlertKey, c->st.id);
+        queue_event(ev::AlertKey, c->st.id, keycode_);
         break;
       }
       if (keycode_ == key::MouseLeft2 && c->st.type == ControlType::List && in.zone != Input::kZoneHeader) {
