@@ -31,7 +31,32 @@ bool edits_text(ControlType t) {
          t == ControlType::Spin;
 }
 
+struct HookSlot {
+  std::mutex mu;
+  WindowOpenedHook hook;
+};
+HookSlot& hook_slot() {
+  static HookSlot s;
+  return s;
+}
+
 }  // namespace
+
+void WINDOWMANAGER::SETWINDOWOPENEDHOOK(WindowOpenedHook hook) {
+  HookSlot& h = hook_slot();
+  std::lock_guard<std::mutex> lock(h.mu);
+  h.hook = std::move(hook);
+}
+
+void WINDOWMANAGER::SETOKCONTROL(int control) {
+  ok_ = control;
+  if (attachment_ && control) attachment_->exclude(control);
+}
+
+void WINDOWMANAGER::SETCANCELCONTROL(int control) {
+  cancel_ = control;
+  if (attachment_ && control) attachment_->exclude(control);
+}
 
 WINDOWMANAGER::WINDOWMANAGER(std::string procedure, ERRORCLASS* errors, INICLASS* ini)
     : errors_(errors), ini_(ini), procedure_(std::move(procedure)) {}
@@ -79,6 +104,7 @@ Level WINDOWMANAGER::OPEN(const vel::ui::WindowSpec& spec) {
   if (request_ == kInsertRecord) PRIMEFIELDS();
   window_ = std::make_unique<vel::ui::Window>(spec);
   if (!window_->is_open()) return Level::Fatal;
+  attach();
   if (ini_) placed_ = ini_->FETCH(procedure_, *window_);
   if (request_ == kViewRecord)
     for (int id : window_->control_ids())
@@ -157,6 +183,7 @@ Level WINDOWMANAGER::TAKECOMPLETED() {
 Level WINDOWMANAGER::KILL() {
   if (window_) {
     if (ini_) ini_->UPDATE(procedure_, *window_);
+    attachment_.reset();
     window_.reset();  // closes it
   }
   for (auto it = opened_.rbegin(); it != opened_.rend(); ++it) (*it)->CLOSE();
@@ -166,6 +193,20 @@ Level WINDOWMANAGER::KILL() {
   if (registered_) errors_->SETPROCEDURENAME();
   registered_ = false;
   return Level::Benign;
+}
+
+void WINDOWMANAGER::attach() {
+  WindowOpenedHook hook;
+  {
+    HookSlot& h = hook_slot();
+    std::lock_guard<std::mutex> lock(h.mu);
+    hook = h.hook;  // a copy: the hook runs without the lock held
+  }
+  if (!hook) return;
+  attachment_ = hook(*window_);
+  if (!attachment_) return;
+  if (ok_) attachment_->exclude(ok_);
+  if (cancel_) attachment_->exclude(cancel_);
 }
 
 void WINDOWMANAGER::cancel() {

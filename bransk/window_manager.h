@@ -30,7 +30,13 @@
 //   - Field history is per procedure name and control, for the whole process: the
 //     values of the last record this form saved, recalled by Ctrl+H or 3012.
 //   - Everything runs on the thread that called RUN(); a WINDOWMANAGER is used once.
+//   - When the program has set a window-opened hook (SETWINDOWOPENEDHOOK), OPEN calls
+//     it for the new window and keeps what it returns until the window closes; the OK
+//     and Cancel controls (set before or after OPEN) are handed to it with exclude().
+//     This is how the program attaches its field highlighting and keyboard navigation
+//     to every window without this library knowing them.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,8 +49,23 @@
 
 namespace bransk {
 
+// What the program attaches to each window the manager opens; it lives exactly as
+// long as the window. exclude(): a control on which Enter keeps the runtime's own
+// meaning (OK and Cancel press their button instead of moving on).
+class WindowAttachment {
+ public:
+  virtual ~WindowAttachment() = default;
+  virtual void exclude(int control) = 0;
+};
+// Called on the window's thread right after a window has opened; may return null.
+using WindowOpenedHook = std::function<std::unique_ptr<WindowAttachment>(vel::ui::Window&)>;
+
 class WINDOWMANAGER {
  public:
+  // Process-wide, set once by the program at start-up before windows open (an empty
+  // hook removes it). Windows already open keep what they were given.
+  static void SETWINDOWOPENEDHOOK(WindowOpenedHook hook);
+
   // The frame's toolbar button "Previous value", posted to the active child.
   static constexpr int kPreviousValue = 3012;
 
@@ -71,14 +92,16 @@ class WINDOWMANAGER {
   // For INIT: opens the window. Level::Fatal when it cannot be opened.
   Level OPEN(const vel::ui::WindowSpec& spec);
 
-  void SETOKCONTROL(int control) { ok_ = control; }
-  void SETCANCELCONTROL(int control) { cancel_ = control; }
+  void SETOKCONTROL(int control);
+  void SETCANCELCONTROL(int control);
   void ADDHISTORYFIELD(int control);
   // A table the form writes; the first one added is the one insert, change and
   // delete go to. Its buffer is kept for a cancel.
   void ADDUPDATEFILE(FILEMANAGER& file);
 
   vel::ui::Window* window() { return window_.get(); }
+  // What the window-opened hook attached (null when none).
+  WindowAttachment* attachment() { return attachment_.get(); }
   const std::string& procedure() const { return procedure_; }
   int request() const { return request_; }
   int response() const { return response_; }
@@ -93,6 +116,7 @@ class WINDOWMANAGER {
     FILEMANAGER* file;
     std::string saved;  // the record buffer when the form opened
   };
+  void attach();
   void cancel();
   void save_history();
   void recall_history(int control);
@@ -100,6 +124,7 @@ class WINDOWMANAGER {
 
   std::string procedure_;
   std::unique_ptr<vel::ui::Window> window_;
+  std::unique_ptr<WindowAttachment> attachment_;  // dropped before the window
   std::vector<RELATIONMANAGER*> opened_;
   std::vector<UpdateFile> update_files_;
   std::vector<int> history_;

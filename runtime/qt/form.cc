@@ -121,7 +121,13 @@ QWidget* Form::make(const ui::ControlState& s) {
   switch (s.type) {
     case ControlType::String: case ControlType::Prompt: return new QLabel(this);
     case ControlType::Image: return new QLabel(this);
-    case ControlType::Entry: return new QLineEdit(this);
+    case ControlType::Entry: {
+      auto* e = new QLineEdit(this);
+      if (spec_)
+        for (const ui::ControlSpec& c : spec_->controls)
+          if (c.id == s.id && c.password) e->setEchoMode(QLineEdit::Password);
+      return e;
+    }
     case ControlType::Text: return new QPlainTextEdit(this);
     case ControlType::Button: return new QPushButton(this);
     case ControlType::Check: return new QCheckBox(this);

@@ -108,6 +108,7 @@ struct ControlSpec {
   bool required = false;   // entry may not be left blank when a checking button is pressed
   bool read_only = false;
   bool upper = false;      // entry turns typed text into upper case
+  bool password = false;   // entry shows its text hidden (a password)
   bool hidden = false;
   bool disabled = false;
   bool is_default = false; // button pressed by Enter
