@@ -11,17 +11,12 @@
 #include "bransk/globals.h"
 #include "bransk/payorder_tables.h"
 #include "bransk/tests/backend.h"
+#include "bransk/tests/decl_shape.h"
 #include "bransk/tests/rows.h"
 #include "runtime/core/error.h"
 
 namespace bransk::test {
 namespace {
-
-struct KeyShape {
-  const char* name;
-  std::vector<const char*> fields;
-  bool unique;
-};
 
 struct DeclShape {
   const vel::files::TableDecl& (*decl)();
@@ -53,28 +48,7 @@ TEST(PayorderDeclarations, ColumnsAndKeysAsTheModuleUsesThem) {
     SCOPED_TRACE(s.label);
     EXPECT_EQ(&all[t].decl(), &s.decl());
     EXPECT_EQ(all[t].file, s.file);
-    const vel::files::TableDecl& d = s.decl();
-    ASSERT_TRUE(d.ok()) << d.error();
-    EXPECT_EQ(d.label(), s.label);
-    EXPECT_EQ(d.prefix(), s.prefix);
-    EXPECT_EQ(d.driver_name(), "MSSQL");
-    EXPECT_TRUE(d.per_thread());
-    ASSERT_TRUE(d.owner_source());
-    EXPECT_EQ(d.owner_source()(), "srv,ABC_2024,user,secret");  // CON at each OPEN
-    EXPECT_EQ(d.record_length(), s.record_size);
-    ASSERT_EQ(d.field_count(), s.fields.size());
-    for (size_t i = 0; i < s.fields.size(); ++i)
-      EXPECT_EQ(std::string(d.field(i).name), std::string(s.prefix) + ":" + s.fields[i]);
-    ASSERT_EQ(d.key_count(), s.keys.size());
-    for (size_t k = 0; k < s.keys.size(); ++k) {
-      const Drv_KCB& key = d.key(k);
-      EXPECT_EQ(std::string(key.name), std::string(s.prefix) + ":" + s.keys[k].name);
-      EXPECT_EQ((key.attributes & kKeyDuplicates) == 0, s.keys[k].unique) << key.name;
-      ASSERT_EQ(key.component_count, s.keys[k].fields.size());
-      for (size_t c = 0; c < s.keys[k].fields.size(); ++c)
-        EXPECT_EQ(std::string(d.field(key.components[c].field).name),
-                  std::string(s.prefix) + ":" + s.keys[k].fields[c]);
-    }
+    expect_shape(s.decl(), {s.label, s.prefix, s.record_size, s.fields, s.keys}, "srv,ABC_2024,user,secret");
   }
   set_owner("");
 }
