@@ -1,6 +1,8 @@
 #include "app/procedures.h"
 
 #include "app/copies.h"
+#include "app/delivery_notes.h"
+#include "app/register.h"
 #include "family/modules.h"
 
 #include <mutex>
@@ -20,8 +22,8 @@ struct Entry {
 constexpr Entry kProcedures[] = {
     {"SetBrojKopija", SetBrojKopija},   // copies dialog
     {"KOMOSTALO", Hastor::KOMOSTALO},   // customers' other data, of the module Hastor
-    {"UnosUsnihMarkica", nullptr},    // delivery notes with their ear tags
-    {"BrowseVUREK", nullptr},         // register of delivered quantities
+    {"UnosUsnihMarkica", UnosUsnihMarkica},  // delivery notes with their ear tags
+    {"BrowseVUREK", BrowseVUREK},     // register of delivered quantities
     {"EvidencijaUM", nullptr},        // ear-tag register (form 3)
     {"SpisakUsnihMarkica", nullptr},  // list of ear tags
 };

@@ -238,8 +238,8 @@ TEST_F(MainFrame, EntriesWithoutTheirProcedureShowMessage30) {
   // The procedures not written yet (the copies dialog and the module's stand-in
   // answer for themselves).
   const std::pair<int, const char*> entries[] = {
-      {kMenuUsneMarkice, "UnosUsnihMarkica"},   {kMenuEvidencijaKolicina, "BrowseVUREK"},
-      {kMenuEvidencijaUM, "EvidencijaUM"},      {kMenuSpisakUM, "SpisakUsnihMarkica"},
+      {kMenuEvidencijaUM, "EvidencijaUM"},
+      {kMenuSpisakUM, "SpisakUsnihMarkica"},
   };
   for (const auto& [id, name] : entries) EXPECT_EQ(find_procedure(name), nullptr) << name;
   start_frame();
