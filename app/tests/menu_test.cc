@@ -58,11 +58,11 @@ TEST(MenuTable, NumbersAreUniqueAndEveryProcedureIsInTheTable) {
 
 TEST(ProcedureTable, SetAndFindByExactName) {
   auto fn = +[] {};
-  EXPECT_EQ(find_procedure("UnosUsnihMarkica"), nullptr);
-  EXPECT_EQ(set_procedure("UnosUsnihMarkica", fn), nullptr);
-  EXPECT_EQ(find_procedure("UnosUsnihMarkica"), fn);
-  EXPECT_EQ(find_procedure("unosusnihmarkica"), nullptr);
-  EXPECT_EQ(set_procedure("UnosUsnihMarkica", nullptr), fn);
+  EXPECT_EQ(find_procedure("EvidencijaUM"), nullptr);
+  EXPECT_EQ(set_procedure("EvidencijaUM", fn), nullptr);
+  EXPECT_EQ(find_procedure("EvidencijaUM"), fn);
+  EXPECT_EQ(find_procedure("evidencijaum"), nullptr);
+  EXPECT_EQ(set_procedure("EvidencijaUM", nullptr), fn);
   EXPECT_EQ(find_procedure("NoSuchProcedure"), nullptr);
 }
 
