@@ -4,7 +4,30 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+
+// The SQL benchmarks' surroundings: their folder (VEL_BENCH_DIR, else `subdir` under
+// the temporary directory), the project's ODBC driver registrations when none are set,
+// and a driver settings file naming SQLite as the preferred ODBC driver. Returns the
+// folder; *pg_port gets VEL_PG_PORT (empty: no PostgreSQL runs).
+inline std::string prepare_sql_bench(const char* subdir, std::string* pg_port) {
+  const char* keep = std::getenv("VEL_BENCH_DIR");
+  const std::string dir = keep && *keep ? keep : (std::filesystem::temp_directory_path() / subdir).string();
+  std::filesystem::create_directories(dir);
+  if (const char* p = std::getenv("VEL_PG_PORT")) *pg_port = p;
+  if (!std::getenv("ODBCSYSINI")) {
+    const std::filesystem::path src = std::filesystem::path(__FILE__).parent_path().parent_path();
+    setenv("ODBCSYSINI", (src / "odbc").c_str(), 1);
+    setenv("ODBCINSTINI", "odbcinst.ini", 1);
+  }
+  const std::string ini = dir + "/drivers.ini";
+  std::ofstream(ini) << "[MSSQL]\nDLL=SQLite3\n";
+  setenv("VEL_DRIVER_INI", ini.c_str(), 1);
+  return dir;
+}
 
 class RawOdbc {
  public:

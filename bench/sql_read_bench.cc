@@ -307,18 +307,7 @@ void register_all(bool postgres) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  const char* keep = std::getenv("VEL_BENCH_DIR");
-  g_dir = keep && *keep ? keep : (std::filesystem::temp_directory_path() / "velsql-bench").string();
-  std::filesystem::create_directories(g_dir);
-  if (const char* p = std::getenv("VEL_PG_PORT")) g_pg_port = p;
-  if (!std::getenv("ODBCSYSINI")) {
-    const std::filesystem::path src = std::filesystem::path(__FILE__).parent_path().parent_path();
-    setenv("ODBCSYSINI", (src / "odbc").c_str(), 1);
-    setenv("ODBCINSTINI", "odbcinst.ini", 1);
-  }
-  const std::string ini = g_dir + "/drivers.ini";
-  std::ofstream(ini) << "[MSSQL]\nDLL=SQLite3\n";
-  setenv("VEL_DRIVER_INI", ini.c_str(), 1);
+  g_dir = prepare_sql_bench("velsql-bench", &g_pg_port);
   prepare(false);
   register_all(false);
   if (pg()) {
